@@ -1,0 +1,100 @@
+// Assets: pictures turned into textures, compiled-in relief meshes turned into display
+// lists, and the table of everything loaded once at start-up.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------
+// Shared records
+
+// Positions (x, height y, z, w = 0), normals, texture coordinates (x = s, y = t) and
+// scale vectors. The vector helpers below act on x, y and z only.
+struct Vec4f {
+    float x, y, z, w;
+};
+
+// Texture flags; zero is linear filtering, repeat wrapping, no coordinate generation.
+enum : uint32_t {
+    TEX_NEAREST       = 0x1,
+    TEX_CLAMP         = 0x2,
+    TEX_SPHERE_MAP    = 0x4,
+    TEX_OBJECT_LINEAR = 0x8,
+};
+
+struct Texture {
+    uint32_t name;   // OpenGL texture name
+    Vec4f scale;     // texture-matrix scale applied by bind_texture; w unused
+    int32_t width;   // of the colour picture, in pixels
+    int32_t height;
+    uint32_t flags;  // TEX_*
+};
+
+// One face as the mesh build keeps it: eleven 32-bit words.
+struct MeshFace {
+    int32_t i0, i1, i2;
+    float zero[3];   // set to 0.0 by the build
+    float nx, ny, nz; // unit face normal
+    float unset[2];  // left unset by the build
+};
+
+struct ReliefMesh {
+    uint32_t display_list;    // all triangles, compiled once at start-up
+    int32_t vertex_count;
+    int32_t face_count;
+    MeshFace* faces;          // owned
+    const Vec4f* positions;   // the constant vertex table; not owned
+    Vec4f* normals;           // owned, one unit normal per vertex; w unset
+    const Vec4f* texcoords;   // caller's array, read only during the build; may be null
+    uint32_t draw_flags;      // the mesh's own DRAW_* defaults (render/render.h)
+};
+
+// ---------------------------------------------------------------------------------------
+// JPEG textures (texture.cpp)
+
+// Decodes a JPEG into width*height*3 bytes of RGB, top row first; caller frees with free().
+// Returns nullptr (and leaves width/height untouched) when the file cannot be opened.
+// A fatal decoding error prints the library's message and ends the program with status 1.
+unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height);
+
+// Builds an RGBA texture from a colour picture and an optional alpha picture (its red
+// byte), leaves it bound to GL_TEXTURE_2D and returns a record that lives forever.
+// Never returns nullptr: a picture that cannot be used yields a small stand-in texture.
+Texture* load_texture(const char* color_path, const char* alpha_path, Vec4f scale, uint32_t flags);
+
+// ---------------------------------------------------------------------------------------
+// Relief meshes (relief_mesh.cpp)
+
+float dot3(const Vec4f& a, const Vec4f& b);
+void normalize3(Vec4f& v);
+// Unit vector of (p2 - p0) x (p1 - p0): negative y for every face of the mesh tables.
+void face_normal(const Vec4f& p0, const Vec4f& p1, const Vec4f& p2, Vec4f& out);
+// out[i] = (scale.x * x, -(scale.y * z), scale.z * y); out[i].w not written.
+void make_planar_uvs(const Vec4f* positions, Vec4f* out, Vec4f scale, int count);
+// Needs a current GL context. texture_coordinates may be null. The tag is a label only.
+ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
+                              const Vec4f* texture_coordinates, int vertex_count,
+                              int face_count, uint32_t flags, const char* tag);
+
+// ---------------------------------------------------------------------------------------
+// Start-up asset table (asset_table.cpp)
+
+Vec4f make_vec4f(float x, float y, float z); // w is not set
+
+// Loads the fifteen pictures, then builds the six meshes. Needs a current GL context.
+void load_assets();
+
+// Written once by load_assets, read by the scenes and the overlay flash.
+extern Texture* overlay_textures[8]; // data\overlay1.jpg .. data\overlay8.jpg
+extern Texture* logo;
+extern Texture* face1;
+extern Texture* quenmap;
+extern Texture* dakelmap;
+extern Texture* vemsimap;
+extern Texture* zubomap;
+extern Texture* fylomap;
+extern ReliefMesh* bump1;
+extern ReliefMesh* fylodem;
+extern ReliefMesh* quendem;
+extern ReliefMesh* dakeldem;
+extern ReliefMesh* vemsidem;
+extern ReliefMesh* zubodem;

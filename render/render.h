@@ -1,0 +1,65 @@
+// Rendering: render-state presets and projections, texture binding and mesh drawing,
+// the screen feedback effects and the full-screen textured quad. Everything here runs on
+// the main thread with the window's GL context current.
+#pragma once
+
+#include <cstdint>
+
+#include "assets/assets.h"
+
+// Draw flags: one word passed whole to every drawing operation; each reads its own bits.
+// Zero is opaque, back faces culled, depth-tested, drawn into the 512x256 effect area.
+enum : uint32_t {
+    DRAW_CULL_FRONT = 0x10,
+    DRAW_NO_CULL    = 0x20,  // wins over DRAW_CULL_FRONT
+    DRAW_NO_DEPTH   = 0x40,
+    DRAW_ADD        = 0x80,  // (GL_ONE, GL_ONE); first of the three blend bits wins
+    DRAW_DARKEN     = 0x100, // (GL_ZERO, GL_ONE_MINUS_SRC_COLOR)
+    DRAW_MULTIPLY   = 0x200, // (GL_DST_COLOR, GL_ZERO)
+    VIEW_FULL       = 0x400, // whole 640x480 window instead of the 512x256 effect area
+};
+
+// Size of the window and of the effect area (the size of feedback_texture), in pixels.
+constexpr int SCREEN_WIDTH = 640;
+constexpr int SCREEN_HEIGHT = 480;
+constexpr int EFFECT_WIDTH = 512;
+constexpr int EFFECT_HEIGHT = 256;
+
+// ---------------------------------------------------------------------------------------
+// Presets and projections (presets.cpp)
+
+// The state every scene starts from; a non-zero clear also clears colour and depth.
+void reset_scene_state(int clear);
+// Viewport by VIEW_FULL, identity texture matrix, gluPerspective(fov, 1.2, near, far),
+// identity modelview left current.
+void set_perspective_view(float fov_degrees, float near_plane, float far_plane, uint32_t flags);
+// As above with gluOrtho2D(-1, 1, 1, -1): y grows down the screen.
+void set_ortho_view(uint32_t flags);
+
+// ---------------------------------------------------------------------------------------
+// Texture binding and mesh drawing (draw.cpp)
+
+// Binds with the texture's filtering, wrapping, generation, GL_MODULATE and its scale in
+// the texture matrix; leaves GL_TEXTURE_2D on and the modelview matrix current.
+void bind_texture(const Texture* texture);
+// Culling, blending and depth from the mesh's flags, overridden by the call's; then the list.
+void draw_mesh(const ReliefMesh* mesh, uint32_t flags);
+
+// ---------------------------------------------------------------------------------------
+// Screen feedback effects (effects.cpp)
+
+extern int32_t frame_counter; // ripple calls so far; only ripple_screen writes it
+
+// Two-pass additive box blur of the effect area through feedback_texture.
+void blur_screen(int32_t taps, float spread, uint32_t flags);
+// Redraws the captured frame as 128 rows shifted by spectrum[2i] * amount, alternating.
+void ripple_screen(const float* spectrum, float amount, uint32_t flags);
+
+// ---------------------------------------------------------------------------------------
+// Full-screen textured quad (fullscreen_quad.cpp)
+
+// Lays texture over the viewport chosen by VIEW_FULL, moved, zoomed, turned about the
+// texture origin, tinted by grey and blended by the DRAW_ blend bits. Saves and restores
+// all attribute state; leaves the projection and texture matrices changed.
+void draw_fullscreen_quad(const Texture* texture, float x_offset, float y_offset, float zoom,
+                          float angle, float grey, uint32_t flags);

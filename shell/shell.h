@@ -1,0 +1,39 @@
+// Demo shell: start-up, the display-mode question, the main-loop callbacks and the frame
+// director. Everything here runs on the main thread.
+#pragma once
+
+#include <cstdint>
+
+// ---------------------------------------------------------------------------------------
+// Start-up and main loop (startup.cpp)
+
+extern unsigned char noise_pixels[512 * 256 * 3]; // first contents of feedback_texture
+extern uint32_t feedback_texture; // 512x256 texture the screen effects copy the frame into
+
+// The one pseudo-random sequence: 41, 18467, 6334, ... shared by noise, overlay and scenes.
+int rand15();
+// Noise, the "Fullscreen?" question, the 640x480 display and feedback_texture.
+void init_display();
+// Escape ends the program with status 0; every other key is ignored.
+void on_key(unsigned char key, int x, int y);
+// Does nothing: the viewport is set only by the render presets and the screen effects.
+void on_reshape(int width, int height);
+
+// ---------------------------------------------------------------------------------------
+// Frame director (director.cpp)
+
+// Scene chosen for music time t: -1 for the intro (scene_3), 0-6 for the slots between
+// t = 4 and 17, 7 for the end scene.
+constexpr int SCENE_INTRO = -1;
+constexpr int SCENE_END = 7;
+int scene_for_time(float t);
+// (17 trunc(2t) - 5 trunc(1.5t)) mod 7.
+int scene_slot(float t);
+
+// The display callback: clock, band levels, one scene, error report, swap, redisplay.
+void display_frame();
+// Prints the name of one pending GL error, if any, on standard output.
+void report_gl_error();
+// When the window is larger than 640x480 (a full-screen fallback window), stretches the
+// finished frame over it with its 4:3 shape kept. Does nothing for a 640x480 window.
+void present_frame();

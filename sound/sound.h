@@ -1,0 +1,42 @@
+// Sound and timing: music playback through the sound-library layer (fsound.h), the music
+// clock and the per-frame spectrum band levels. Listed in the order start-up and a frame
+// call them.
+#pragma once
+
+#include <cstdint>
+
+#include "sound/fsound.h"
+
+// ---------------------------------------------------------------------------------------
+// Music playback (music.cpp)
+
+extern float music_bpm;            // tempo; set by start_music before any test, 0 before
+extern FSOUND_STREAM* music_stream; // null until the stream is opened
+extern int32_t music_channel;      // -1 until playback has started
+extern FSOUND_DSPUNIT* fft_unit;   // the library's FFT unit, activated by start_music
+
+// Reads the whole file into memory and starts it playing. Failures are printed on
+// standard output and the demo goes on silent.
+void start_music(const char* path, float bpm);
+// Registered as end and sync callback; a null data pointer means the stream has ended.
+signed char on_stream_end(FSOUND_STREAM* stream, void* buff, int len, void* userdata);
+// True once the end of the music has been heard; the frame director then ends the program.
+bool music_has_ended();
+// Static text for a sound-library error code, never null.
+const char* sound_error_text(uint32_t code);
+// Closes the stream and the library; only if the main loop ever returns.
+void stop_music();
+
+// ---------------------------------------------------------------------------------------
+// Beat clock and spectrum bands (clock.cpp)
+
+// Sums of the current spectrum, rewritten every frame by update_band_levels.
+extern float bass_level; // bins 0-15
+extern float low_level;  // bins 16-63
+extern float mid_level;  // bins 64-127
+extern float high_level; // bins 128-511
+
+// Play position in 16-beat blocks at music_bpm.
+double beat_time();
+// Fetches the spectrum and rewrites the four levels as single-precision sums.
+void update_band_levels();
