@@ -1,0 +1,500 @@
+// JPEG texture loading against the real libjpeg, on small pictures the tests encode
+// themselves, and texture binding and mesh drawing read back with glGet.
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "assets/assets.h"
+#include "render/render.h"
+#include "test_support.h"
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+struct Colour {
+    int r, g, b;
+};
+
+// Encodes components-per-pixel samples (1 grey, 3 RGB, 4 CMYK) at quality 100.
+static bool write_jpeg(const std::string& path, int width, int height, int components,
+                       J_COLOR_SPACE in_space, J_COLOR_SPACE file_space,
+                       const std::vector<unsigned char>& samples)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr error_manager;
+    info.err = jpeg_std_error(&error_manager);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = components;
+    info.in_color_space = in_space;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, file_space);
+    jpeg_set_quality(&info, 100, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(
+            &samples[static_cast<size_t>(info.next_scanline) * width * components]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    fclose(file);
+    return true;
+}
+
+// An RGB picture whose pixel (x, y), y = 0 the top row, has colour_at(x, y).
+template <typename F>
+static std::string write_rgb_jpeg(const std::string& path, int width, int height, F colour_at)
+{
+    std::vector<unsigned char> samples;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            Colour c = colour_at(x, y);
+            samples.push_back(static_cast<unsigned char>(c.r));
+            samples.push_back(static_cast<unsigned char>(c.g));
+            samples.push_back(static_cast<unsigned char>(c.b));
+        }
+    EXPECT_TRUE(write_jpeg(path, width, height, 3, JCS_RGB, JCS_YCbCr, samples));
+    return path;
+}
+
+// Level 0 of the bound texture as RGBA bytes, first row first.
+static std::vector<unsigned char> bound_texels(int* width, int* height)
+{
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, height);
+    std::vector<unsigned char> texels(static_cast<size_t>(*width) * *height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    return texels;
+}
+
+static int bound_texture_name()
+{
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    return name;
+}
+
+static Vec4f vec4(float x, float y, float z, float w)
+{
+    return Vec4f{x, y, z, w};
+}
+
+// Texel (x, y) of an RGBA buffer of the given width.
+static const unsigned char* texel(const std::vector<unsigned char>& texels, int width, int x,
+                                  int y)
+{
+    return &texels[(static_cast<size_t>(y) * width + x) * 4];
+}
+
+static void expect_texel(const std::vector<unsigned char>& texels, int width, int x, int y,
+                         Colour c, int alpha)
+{
+    const unsigned char* p = texel(texels, width, x, y);
+    EXPECT_NEAR(p[0], c.r, 4) << "red at " << x << "," << y;
+    EXPECT_NEAR(p[1], c.g, 4) << "green at " << x << "," << y;
+    EXPECT_NEAR(p[2], c.b, 4) << "blue at " << x << "," << y;
+    EXPECT_NEAR(p[3], alpha, 4) << "alpha at " << x << "," << y;
+}
+
+static void expect_standin(const Texture* texture)
+{
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(glIsTexture(texture->name));
+    EXPECT_EQ(bound_texture_name(), static_cast<int>(texture->name));
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> texels = bound_texels(&width, &height);
+    ASSERT_EQ(width, 2);
+    ASSERT_EQ(height, 2);
+    expect_texel(texels, 2, 0, 0, {255, 0, 255}, 255);
+    expect_texel(texels, 2, 1, 0, {0, 0, 0}, 255);
+    expect_texel(texels, 2, 0, 1, {0, 0, 0}, 255);
+    expect_texel(texels, 2, 1, 1, {255, 0, 255}, 255);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+static const Colour TOP = {220, 40, 30};
+static const Colour BOTTOM = {30, 60, 210};
+
+// 16 wide, 32 high: the top 16 rows TOP, the bottom 16 rows BOTTOM.
+static std::string write_two_band_picture(const std::string& dir)
+{
+    return write_rgb_jpeg(dir + "/bands.jpg", 16, 32,
+                          [](int, int y) { return y < 16 ? TOP : BOTTOM; });
+}
+
+class Textures : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = make_temp_dir("tiva_textures_");
+        ASSERT_FALSE(dir.empty());
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+    std::string dir;
+};
+
+// ---------------------------------------------------------------------------------------
+// Decoding
+
+TEST_F(Textures, DecodesRgbTopRowFirstWithTheLibrarysSize)
+{
+    std::string path = write_two_band_picture(dir);
+    int32_t width = 0;
+    int32_t height = 0;
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 32);
+    EXPECT_NEAR(rgb[(4 * 16 + 8) * 3 + 0], TOP.r, 4);
+    EXPECT_NEAR(rgb[(4 * 16 + 8) * 3 + 2], TOP.b, 4);
+    EXPECT_NEAR(rgb[(28 * 16 + 8) * 3 + 0], BOTTOM.r, 4);
+    EXPECT_NEAR(rgb[(28 * 16 + 8) * 3 + 2], BOTTOM.b, 4);
+    // the very last byte belongs to the bottom row: rows are packed with nothing between
+    EXPECT_NEAR(rgb[16 * 32 * 3 - 1], BOTTOM.b, 6);
+    free(rgb);
+}
+
+TEST_F(Textures, MissingFileIsReportedAndLeavesTheSizeAlone)
+{
+    std::string path = dir + "/nowhere.jpg";
+    int32_t width = -7;
+    int32_t height = -9;
+    begin_capture(2);
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+    std::string said = end_capture(2);
+    EXPECT_EQ(rgb, nullptr);
+    EXPECT_EQ(said, "Can't open " + path + "\n");
+    EXPECT_EQ(width, -7);
+    EXPECT_EQ(height, -9);
+}
+
+TEST_F(Textures, GreyscalePictureComesOutAsRgb)
+{
+    std::vector<unsigned char> grey;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++)
+            grey.push_back(x < 8 ? 70 : 190);
+    std::string path = dir + "/grey.jpg";
+    ASSERT_TRUE(write_jpeg(path, 16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, grey));
+
+    int32_t width = 0;
+    int32_t height = 0;
+    begin_capture(2);
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+    std::string said = end_capture(2);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(width, 16);
+    EXPECT_EQ(height, 16);
+    for (int i : {2 * 16 + 3, 13 * 16 + 12, 9 * 16 + 2}) {
+        int expected = i % 16 < 8 ? 70 : 190;
+        EXPECT_NEAR(rgb[i * 3 + 0], expected, 3);
+        EXPECT_NEAR(rgb[i * 3 + 1], expected, 3);
+        EXPECT_NEAR(rgb[i * 3 + 2], expected, 3);
+    }
+    free(rgb);
+
+    Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    std::vector<unsigned char> texels = bound_texels(&width, &height);
+    EXPECT_EQ(texture->width, 16);
+    expect_texel(texels, 16, 12, 14, {190, 190, 190}, 255);
+    expect_texel(texels, 16, 3, 1, {70, 70, 70}, 255);
+}
+
+// Four-component pictures have no RGB output here: rejected with a message, stand-in used.
+TEST_F(Textures, CmykAndYcckPicturesAreRejectedWithAStandIn)
+{
+    struct Case {
+        const char* file;
+        J_COLOR_SPACE file_space;
+        const char* named;
+    } cases[] = {
+        {"cmyk.jpg", JCS_CMYK, "CMYK"},
+        {"ycck.jpg", JCS_YCCK, "YCCK"},
+    };
+    std::vector<unsigned char> cmyk(16 * 16 * 4, 0);
+    for (size_t i = 0; i < cmyk.size(); i += 4)
+        cmyk[i] = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = dir + "/" + c.file;
+        ASSERT_TRUE(write_jpeg(path, 16, 16, 4, JCS_CMYK, c.file_space, cmyk));
+
+        int32_t width = -7;
+        int32_t height = -9;
+        begin_capture(2);
+        unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+        std::string said = end_capture(2);
+        EXPECT_EQ(rgb, nullptr);
+        EXPECT_EQ(width, -7);
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_EQ(said.back(), '\n');
+
+        begin_capture(2);
+        Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+        said = end_capture(2);
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        expect_standin(texture);
+    }
+}
+
+// Damaged data the library can still decode: its warning is printed and the picture used.
+TEST_F(Textures, TruncatedPictureWarnsOnceAndIsStillDecoded)
+{
+    // a flat top band, then noise, so that most of the file is entropy-coded data
+    std::string whole = read_file(write_rgb_jpeg(dir + "/whole.jpg", 64, 64, [](int x, int y) {
+        int n = (x * 73 + y * 151 + x * y * 37) % 256;
+        return y < 16 ? Colour{90, 160, 40} : Colour{n, 255 - n, (n * 7) % 256};
+    }));
+    ASSERT_GT(whole.size(), 4000u);
+    std::string path = dir + "/cut.jpg";
+    ASSERT_TRUE(write_file(path, whole.substr(0, whole.size() * 3 / 4)));
+
+    int32_t width = 0;
+    int32_t height = 0;
+    begin_capture(2);
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+    std::string said = end_capture(2);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(width, 64);
+    EXPECT_EQ(height, 64);
+    EXPECT_NE(said.find("Premature end of JPEG file"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Premature end of JPEG file", said.find("Premature") + 1),
+              std::string::npos)
+        << "only the first warning is printed: " << said;
+    EXPECT_NEAR(rgb[1], 160, 4); // the top row survived the cut
+    free(rgb);
+}
+
+// ---------------------------------------------------------------------------------------
+// Texture building
+
+TEST_F(Textures, TopRowIsTZeroAndNoAlphaPictureMeansOpaque)
+{
+    std::string path = write_two_band_picture(dir);
+    begin_capture(2);
+    Texture* texture = load_texture(path.c_str(), nullptr, vec4(2.0f, 0.5f, 3.0f, 12345.0f),
+                                    TEX_CLAMP | TEX_NEAREST);
+    std::string said = end_capture(2);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(bound_texture_name(), static_cast<int>(texture->name));
+    EXPECT_TRUE(glIsTexture(texture->name));
+    EXPECT_EQ(texture->width, 16);
+    EXPECT_EQ(texture->height, 32);
+    EXPECT_EQ(texture->flags, TEX_CLAMP | TEX_NEAREST);
+    EXPECT_EQ(texture->scale.x, 2.0f);
+    EXPECT_EQ(texture->scale.y, 0.5f);
+    EXPECT_EQ(texture->scale.z, 3.0f);
+    EXPECT_NE(texture->scale.w, 12345.0f);
+
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> texels = bound_texels(&width, &height);
+    ASSERT_EQ(width, 16);
+    ASSERT_EQ(height, 32);
+    expect_texel(texels, 16, 8, 0, TOP, 255);
+    expect_texel(texels, 16, 8, 31, BOTTOM, 255);
+    for (size_t i = 3; i < texels.size(); i += 4)
+        ASSERT_EQ(texels[i], 255) << "texel " << i / 4;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The picture drawn through bind_texture: t = 0.25 samples the top band on screen.
+TEST_F(Textures, TopBandAppearsWhereTIsSmall)
+{
+    std::string path = write_two_band_picture(dir);
+    Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    reset_scene_state(1);
+    set_ortho_view(VIEW_FULL);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    bind_texture(texture);
+    glColor3f(1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.5f, 0.25f);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glTexCoord2f(0.5f, 0.75f);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    // ortho view: y grows down the screen, so the top of the window is t = 0.25
+    EXPECT_TRUE(near_rgb(read_pixel(320, 470), {TOP.r, TOP.g, TOP.b}, 8));
+    EXPECT_TRUE(near_rgb(read_pixel(320, 10), {BOTTOM.r, BOTTOM.g, BOTTOM.b}, 8));
+}
+
+TEST_F(Textures, AlphaIsTheRedByteOfTheAlphaPicture)
+{
+    const Colour colour = {100, 150, 200};
+    const Colour left = {200, 10, 90};
+    const Colour right = {40, 250, 30};
+    std::string colour_path = write_rgb_jpeg(dir + "/c.jpg", 32, 16,
+                                             [&](int, int) { return colour; });
+    std::string alpha_path = write_rgb_jpeg(dir + "/a.jpg", 32, 16,
+                                            [&](int x, int) { return x < 16 ? left : right; });
+    begin_capture(2);
+    Texture* texture = load_texture(colour_path.c_str(), alpha_path.c_str(), vec4(1, 1, 1, 0), 0);
+    std::string said = end_capture(2);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(bound_texture_name(), static_cast<int>(texture->name));
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> texels = bound_texels(&width, &height);
+    ASSERT_EQ(width, 32);
+    for (int y : {0, 7, 15}) {
+        expect_texel(texels, 32, 4, y, colour, left.r);
+        expect_texel(texels, 32, 27, y, colour, right.r);
+    }
+}
+
+TEST_F(Textures, AlphaPictureThatCannotBeUsedLeavesTheTextureOpaque)
+{
+    std::string colour_path = write_two_band_picture(dir);
+    std::string missing = dir + "/no_alpha.jpg";
+    std::string wrong_size = write_rgb_jpeg(dir + "/small_alpha.jpg", 8, 8,
+                                            [](int, int) { return Colour{30, 30, 30}; });
+    struct Case {
+        std::string alpha;
+        std::string said;
+    } cases[] = {
+        {missing, "Can't open " + missing + "\n"},
+        {wrong_size, wrong_size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alpha);
+        begin_capture(2);
+        Texture* texture =
+            load_texture(colour_path.c_str(), c.alpha.c_str(), vec4(1, 1, 1, 0), 0);
+        std::string said = end_capture(2);
+        if (c.alpha == missing)
+            EXPECT_EQ(said, c.said);
+        else
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(texture->width, 16);
+        EXPECT_EQ(texture->height, 32);
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> texels = bound_texels(&width, &height);
+        ASSERT_EQ(width, 16);
+        ASSERT_EQ(height, 32);
+        expect_texel(texels, 16, 8, 2, TOP, 255);
+        for (size_t i = 3; i < texels.size(); i += 4)
+            ASSERT_EQ(texels[i], 255) << "texel " << i / 4;
+    }
+}
+
+TEST_F(Textures, MissingColourPictureGivesABoundStandIn)
+{
+    std::string missing = dir + "/gone.jpg";
+    std::string alpha_path = write_two_band_picture(dir);
+    for (const char* alpha : {static_cast<const char*>(nullptr), alpha_path.c_str()}) {
+        SCOPED_TRACE(alpha ? "with alpha" : "no alpha");
+        glBindTexture(GL_TEXTURE_2D, 0);
+        begin_capture(2);
+        Texture* texture = load_texture(missing.c_str(), alpha, vec4(1, 2, 3, 0), TEX_CLAMP);
+        std::string said = end_capture(2);
+        EXPECT_EQ(said, "Can't open " + missing + "\n");
+        expect_standin(texture);
+        EXPECT_EQ(texture->flags, TEX_CLAMP);
+        EXPECT_EQ(texture->scale.y, 2.0f);
+
+        // drawing goes on with it
+        bind_texture(texture);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+}
+
+// Nothing checks or rescales the size: this GL takes any size, older ones record an error.
+TEST_F(Textures, NonPowerOfTwoPictureIsUploadedAsIs)
+{
+    std::string path = write_rgb_jpeg(dir + "/npot.jpg", 24, 40,
+                                      [](int, int y) { return y < 16 ? TOP : BOTTOM; });
+    Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    EXPECT_EQ(texture->width, 24);
+    EXPECT_EQ(texture->height, 40);
+    GLenum error = glGetError();
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> texels = bound_texels(&width, &height);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version && version[0] >= '2') {
+        EXPECT_EQ(error, static_cast<GLenum>(GL_NO_ERROR));
+        ASSERT_EQ(width, 24);
+        ASSERT_EQ(height, 40);
+        expect_texel(texels, 24, 12, 4, TOP, 255);
+        expect_texel(texels, 24, 12, 36, BOTTOM, 255);
+    } else {
+        EXPECT_EQ(error, static_cast<GLenum>(GL_INVALID_VALUE));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Fatal decoding errors end the process: run a small loader program on the file.
+
+struct ProbeResult {
+    int status;
+    std::string out;
+    std::string said;
+};
+
+static ProbeResult run_probe(const std::string& dir, const std::string& picture)
+{
+    std::string out = dir + "/probe.out";
+    std::string err = dir + "/probe.err";
+    std::string command =
+        std::string(TEXTURE_PROBE) + " '" + picture + "' >'" + out + "' 2>'" + err + "'";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+}
+
+TEST_F(Textures, FatalDecodingErrorsEndTheProgramWithTheLibrarysMessage)
+{
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string said;
+    } cases[] = {
+        {"text.jpg", "hello, not a picture\n", "Not a JPEG file: starts with 0x68 0x65\n"},
+        {"empty.jpg", "", "Empty input file\n"},
+        {"no_image.jpg", std::string("\xff\xd8\xff\xd9", 4),
+         "JPEG datastream contains no image\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = dir + "/" + c.file;
+        ASSERT_TRUE(write_file(path, c.bytes));
+        ProbeResult result = run_probe(dir, path);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.said.find(c.said), std::string::npos) << result.said;
+        EXPECT_EQ(result.out, "") << "nothing after the error runs";
+    }
+}
+
+TEST_F(Textures, ProbeLoadsAGoodPictureAndEndsNormally)
+{
+    std::string path = write_two_band_picture(dir);
+    ProbeResult result = run_probe(dir, path);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.said, "");
+    EXPECT_EQ(result.out, "loaded 16x32\n");
+}
