@@ -1,0 +1,45 @@
+#include "sound/sound.h"
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+constexpr double MS_TO_BLOCKS_PER_BPM = 1.0416666666666667e-06; // 1 / (60000 ms * 16 beats)
+
+float bass_level = 0.0f;
+float low_level = 0.0f;
+float mid_level = 0.0f;
+float high_level = 0.0f;
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+// Single-precision running sum of bins [first, last], from 0, in rising bin order.
+static float band_sum(const float* spectrum, int first, int last)
+{
+    float sum = 0.0f;
+    for (int bin = first; bin <= last; bin++) sum += spectrum[bin];
+    return sum;
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+double beat_time()
+{
+    int32_t ms = FSOUND_Stream_GetTime(music_stream);
+    return static_cast<double>(ms) * static_cast<double>(music_bpm) * MS_TO_BLOCKS_PER_BPM;
+}
+
+void update_band_levels()
+{
+    const float* spectrum = FSOUND_DSP_GetSpectrum();
+    bass_level = 0.0f;
+    low_level = 0.0f;
+    mid_level = 0.0f;
+    high_level = 0.0f;
+    if (!spectrum) return; // no spectrum at all reads as silence
+    bass_level = band_sum(spectrum, 0, 15);
+    low_level = band_sum(spectrum, 16, 63);
+    mid_level = band_sum(spectrum, 64, 127);
+    high_level = band_sum(spectrum, 128, 511);
+}

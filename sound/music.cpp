@@ -1,0 +1,134 @@
+#include "sound/sound.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+constexpr float REQUIRED_VERSION = 3.6f;
+constexpr unsigned int MUSIC_STREAM_MODE = FSOUND_NORMAL | FSOUND_LOADMEMORY | FSOUND_MPEGACCURATE;
+
+float music_bpm = 0.0f;
+FSOUND_STREAM* music_stream = nullptr;
+int32_t music_channel = -1;
+FSOUND_DSPUNIT* fft_unit = nullptr;
+
+static char* music_data = nullptr; // the whole file, read by the stream while it plays
+static std::atomic<bool> music_ended{false}; // set on the sound layer's thread
+
+static const char* const error_texts[] = {
+    "No errors",
+    "Cannot call this command after FSOUND_Init.  Call FSOUND_Close first.",
+    "This command failed because FSOUND_Init was not called",
+    "Error initializing output device.",
+    "The output device is already in use and cannot be reused.",
+    "Playing the sound failed.",
+    "Soundcard does not support the features needed for this soundsystem (16bit stereo output)",
+    "Error setting cooperative level for hardware.",
+    "Error creating hardware sound buffer.",
+    "File not found",
+    "Unknown file format",
+    "Error loading file",
+    "Not enough memory ",
+    "The version number of this file format is not supported",
+    "An invalid parameter was passed to this function",
+    "Tried to use an EAX command on a non EAX enabled channel or output.",
+    "Failed to allocate a new channel",
+    "Recording not supported on this device",
+    "Required Mediaplayer codec is not installed",
+};
+constexpr uint32_t ERROR_TEXT_COUNT = sizeof error_texts / sizeof error_texts[0];
+constexpr int ERROR_LOADING_FILE = 11;
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static void fail(const char* text)
+{
+    std::printf("Error!\n");
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    FSOUND_Close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+void start_music(const char* path, float bpm)
+{
+    music_bpm = bpm;
+    music_ended.store(false);
+    if (FSOUND_GetVersion() < REQUIRED_VERSION) {
+        std::printf("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
+                    static_cast<double>(REQUIRED_VERSION));
+        std::fflush(stdout);
+        return;
+    }
+    FSOUND_SetOutput(FSOUND_OUTPUT_DSOUND);
+    FSOUND_SetDriver(0);
+    if (!FSOUND_Init(44100, 32, 0)) {
+        fail(sound_error_text(static_cast<uint32_t>(FSOUND_GetError())));
+        return;
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        fail("File Not Found");
+        return;
+    }
+    // A size that cannot be taken, a block that cannot be had or a short read end like a
+    // file the library cannot load.
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    char* block = nullptr;
+    bool loaded = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
+                  (block = static_cast<char*>(std::malloc(size > 0 ? size : 1))) != nullptr &&
+                  (size == 0 || std::fread(block, static_cast<size_t>(size), 1, file) == 1);
+    std::fclose(file);
+    if (!loaded) {
+        std::free(block);
+        fail(sound_error_text(ERROR_LOADING_FILE));
+        return;
+    }
+    music_stream = FSOUND_Stream_OpenFile(block, MUSIC_STREAM_MODE, static_cast<int>(size));
+    if (!music_stream) { // empty, truncated, not Ogg Vorbis, or refused by the decoder
+        std::free(block);
+        fail(sound_error_text(static_cast<uint32_t>(FSOUND_GetError())));
+        return;
+    }
+    music_data = block;
+    FSOUND_Stream_SetEndCallback(music_stream, on_stream_end, nullptr);
+    FSOUND_Stream_SetSynchCallback(music_stream, on_stream_end, nullptr);
+    fft_unit = FSOUND_DSP_GetFFTUnit();
+    FSOUND_DSP_SetActive(fft_unit, 1);
+    if (music_channel >= 0) return;
+    music_channel = FSOUND_Stream_PlayEx(FSOUND_FREE, music_stream, nullptr, 1);
+    FSOUND_SetPaused(music_channel, 0);
+}
+
+// Ending the process from the layer's thread while the main thread draws crashes: raise a
+// flag instead, and the frame director ends the program at the start of the next frame.
+signed char on_stream_end(FSOUND_STREAM*, void* buff, int, void*)
+{
+    if (!buff) music_ended.store(true);
+    return 1;
+}
+
+bool music_has_ended()
+{
+    return music_ended.load();
+}
+
+const char* sound_error_text(uint32_t code)
+{
+    return code < ERROR_TEXT_COUNT ? error_texts[code] : "Unknown error";
+}
+
+void stop_music()
+{
+    if (music_stream) FSOUND_Stream_Close(music_stream);
+    FSOUND_Close();
+    music_stream = nullptr;
+    music_channel = -1;
+}
