@@ -7,3 +7,5 @@ target_link_libraries(texture_probe PRIVATE tiva_core)
 tiva_test(test_textures ${PROJECT_SOURCE_DIR}/tests/test_textures.cpp)
 target_compile_definitions(test_textures PRIVATE TEXTURE_PROBE="$<TARGET_FILE:texture_probe>")
 add_dependencies(test_textures texture_probe)
+
+tiva_test(test_textures_draw ${PROJECT_SOURCE_DIR}/tests/test_textures_draw.cpp)
