@@ -1,0 +1,6 @@
+# The generated soundtrack: decoded and measured, and the generator run twice for identical bytes.
+tiva_test(test_music ${PROJECT_SOURCE_DIR}/tests/test_music.cpp)
+add_dependencies(test_music data_music)
+target_compile_definitions(test_music PRIVATE
+    TIVA_MUSIC_FILE="${TIVA_DATA_DIR}/wobunmix.ogg"
+    TIVA_MAKE_MUSIC="$<TARGET_FILE:make_music>")
