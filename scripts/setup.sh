@@ -3,8 +3,9 @@
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -eu
 
+# xfonts-base: the X11 question box needs core fonts, or it cannot be shown at all.
 PACKAGES="cmake g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev"
+libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev xfonts-base"
 
 missing=""
 for p in $PACKAGES; do

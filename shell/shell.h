@@ -12,6 +12,8 @@ extern uint32_t feedback_texture; // 512x256 texture the screen effects copy the
 
 // The one pseudo-random sequence: 41, 18467, 6334, ... shared by noise, overlay and scenes.
 int rand15();
+// Low 8 bits of one rand15 draw per byte of noise_pixels, first byte first.
+void fill_noise_pixels();
 // Noise, the "Fullscreen?" question, the 640x480 display and feedback_texture.
 void init_display();
 // Escape ends the program with status 0; every other key is ignored.

@@ -1,0 +1,24 @@
+// The demo's entry: GLUT, the display, every asset, the callbacks, the music, the loop.
+
+#include <GL/freeglut.h>
+
+#include "assets/assets.h"
+#include "shell/shell.h"
+#include "sound/sound.h"
+
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    init_display();
+    load_assets(); // needs the context; done before the music so the clock starts near 0
+
+    glutDisplayFunc(display_frame);
+    glutReshapeFunc(on_reshape);
+    glutKeyboardFunc(on_key);
+
+    start_music("data/wobunmix.ogg", 174.0f); // the demo runs on, silent, if this fails
+
+    glutMainLoop();
+    stop_music();
+    return 0;
+}

@@ -1,0 +1,33 @@
+#!/bin/sh
+# Sets up the machine, builds the demo, its data and its tests, and runs every test
+# against a private Xvfb: first the Release build, then again under AddressSanitizer
+# and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+set -eu
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+./scripts/setup.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
+
+. ./scripts/xvfb.sh
+trap stop_xvfb EXIT INT TERM
+start_xvfb 640x480x24
+echo "Testing on Xvfb display $DISPLAY"
+
+# Tests play through SDL's dummy driver: a real-time clock with no sound card.
+export SDL_AUDIODRIVER=dummy
+
+ctest --test-dir build --output-on-failure --timeout 900
+
+# Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir build-asan --output-on-failure --timeout 1800
+
+echo "All tests passed."

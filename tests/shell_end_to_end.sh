@@ -1,0 +1,106 @@
+#!/bin/sh
+# The real demo binary under the test Xvfb: the question, the window it opens, the keys
+# that end it or not, the full-screen fallback, and a machine with no display at all.
+# usage: shell_end_to_end.sh <tiva> <source dir>; run from the folder that holds data/.
+set -u
+TIVA=$1
+SRC=$2
+ANSWER="sh $SRC/tests/support/answer_question.sh"
+. "$SRC/scripts/xvfb.sh"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# Prints "x y width height" of the first window named exactly TIVA, waiting for it.
+tiva_geometry()
+{
+    for _ in $(seq 100); do
+        id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            info=$(xwininfo -id "$id")
+            x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
+            y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+            w=$(echo "$info" | awk '/Width:/ {print $2}')
+            h=$(echo "$info" | awk '/Height:/ {print $2}')
+            if [ "$(echo "$info" | awk '/Map State/ {print $3}')" = IsViewable ]; then
+                echo "$x $y $w $h"
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Keys go to the window under the pointer when no window manager runs.
+press() { xdotool mousemove 320 240; xdotool key "$1"; }
+
+# Waits up to $2 seconds for pid $1 to end; prints its status, or "running".
+wait_end()
+{
+    for _ in $(seq $(($2 * 10))); do
+        if ! kill -0 "$1" 2>/dev/null; then
+            wait "$1"
+            echo $?
+            return
+        fi
+        sleep 0.1
+    done
+    echo running
+}
+
+# --- No display at all: GLUT's own message and status, no crash before it
+out=$(env -u DISPLAY "$TIVA" 2>&1)
+status=$?
+if [ $status -eq 1 ] && echo "$out" | grep -q "failed to open display"; then
+    pass "no display: GLUT's message, status 1"
+else
+    fail "no display: status $status, output: $out"
+fi
+
+# --- Answer No: a 640x480 window titled TIVA at (0, 0); keys other than Escape do nothing
+timeout 120 "$TIVA" > no.out 2>&1 &
+pid=$!
+$ANSWER No || fail "no question box"
+geometry=$(tiva_geometry)
+if [ "$geometry" = "0 0 640 480" ]; then pass "No: window $geometry"; else fail "No: window '$geometry'"; fi
+for key in a space Return q ctrl+c alt+F4 F1 Left; do press "$key"; done
+sleep 1
+if kill -0 $pid 2>/dev/null; then pass "other keys leave it running"; else fail "ended by a key that is not Escape"; fi
+press Escape
+status=$(wait_end $pid 10)
+if [ "$status" = 0 ]; then pass "Escape ends with status 0"; else fail "Escape: status $status"; fi
+if grep -q "GL_" no.out; then fail "GL error printed: $(cat no.out)"; fi
+
+# --- Answer Yes: game mode cannot be entered under Xvfb; the fallback window fills the screen
+run_yes()
+{
+    screen=$1
+    timeout 120 "$TIVA" > yes.out 2>&1 &
+    pid=$!
+    $ANSWER Yes || fail "no question box ($screen)"
+    geometry=$(tiva_geometry)
+    expected="0 0 $(echo "$screen" | cut -dx -f1) $(echo "$screen" | cut -dx -f2)"
+    if [ "$geometry" = "$expected" ]; then pass "Yes on $screen: window $geometry"; else fail "Yes on $screen: window '$geometry', want '$expected'"; fi
+}
+run_yes 640x480
+press Escape
+status=$(wait_end $pid 10)
+[ "$status" = 0 ] || fail "Yes 640x480: Escape status $status"
+
+stop_xvfb_outer=$DISPLAY
+start_xvfb 1024x768x24 || fail "second Xvfb"
+run_yes 1024x768
+sleep 3
+import -window root big.png 2>/dev/null || fail "screenshot"
+press Escape
+status=$(wait_end $pid 10)
+[ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status"
+stop_xvfb
+DISPLAY=$stop_xvfb_outer
+
+if [ $failures -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+exit 0

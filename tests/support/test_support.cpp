@@ -1,0 +1,107 @@
+#include "test_support.h"
+
+#include <GL/gl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+Rgb read_pixel(int x, int y)
+{
+    unsigned char p[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+double mean_channel(int x, int y, int width, int height, int channel)
+{
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    double sum = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        sum += pixels[i + channel];
+    return sum / (static_cast<double>(width) * height);
+}
+
+bool near_rgb(Rgb a, Rgb b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
+}
+
+uint32_t make_rgb_texture(const unsigned char* rgb, int width, int height)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return name;
+}
+
+// ---------------------------------------------------------------------------------------
+// Console capture through a temporary file, so large outputs cannot fill a pipe.
+
+static int saved_fd[3] = {-1, -1, -1};
+static FILE* capture_file[3] = {nullptr, nullptr, nullptr};
+
+void begin_capture(int fd)
+{
+    fflush(fd == 1 ? stdout : stderr);
+    capture_file[fd] = tmpfile();
+    saved_fd[fd] = dup(fd);
+    dup2(fileno(capture_file[fd]), fd);
+}
+
+std::string end_capture(int fd)
+{
+    fflush(fd == 1 ? stdout : stderr);
+    dup2(saved_fd[fd], fd);
+    close(saved_fd[fd]);
+    std::string text;
+    rewind(capture_file[fd]);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, capture_file[fd])) > 0)
+        text.append(buffer, n);
+    fclose(capture_file[fd]);
+    capture_file[fd] = nullptr;
+    return text;
+}
+
+std::string make_temp_dir(const char* prefix)
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base ? base : "/tmp") + "/" + prefix + "XXXXXX";
+    std::vector<char> path(pattern.begin(), pattern.end());
+    path.push_back('\0');
+    if (!mkdtemp(path.data()))
+        return "";
+    return path.data();
+}
+
+bool write_file(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}

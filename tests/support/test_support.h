@@ -1,0 +1,32 @@
+// Small helpers shared by the tests: pixel read-back, captured console output, temporary
+// folders and running the real demo binary.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Rgb {
+    int r, g, b;
+};
+
+// One pixel of the back buffer, window coordinates with (0, 0) at the lower left.
+Rgb read_pixel(int x, int y);
+// Mean of one channel (0 red, 1 green, 2 blue) over a rectangle of the back buffer.
+double mean_channel(int x, int y, int width, int height, int channel);
+// True when every channel of a and b differs by at most tolerance.
+bool near_rgb(Rgb a, Rgb b, int tolerance);
+
+// Makes a GL texture from packed RGB bytes (width*height*3, top row first) with linear
+// filtering and repeat wrapping; returns its name.
+uint32_t make_rgb_texture(const unsigned char* rgb, int width, int height);
+
+// Redirects standard output (fd 1) or standard error (fd 2) into a buffer until
+// end_capture, which returns what was written.
+void begin_capture(int fd);
+std::string end_capture(int fd);
+
+// A fresh empty folder under the system's temporary directory.
+std::string make_temp_dir(const char* prefix);
+// Writes bytes to a file; returns false on failure.
+bool write_file(const std::string& path, const std::string& bytes);
+std::string read_file(const std::string& path);

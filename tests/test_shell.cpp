@@ -1,0 +1,131 @@
+// Scene choice from the music clock, the random sequence and the GL error report.
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "shell/shell.h"
+#include "test_support.h"
+
+TEST(SceneChoice, BoundaryTimes)
+{
+    struct Case {
+        float t;
+        int scene;
+    } cases[] = {
+        {0.0f, SCENE_INTRO}, {3.99f, SCENE_INTRO}, {4.0f, 1},     {4.5f, 4},
+        {16.99f, 2},         {17.0f, SCENE_END},   {17.5f, SCENE_END}, {1000.0f, SCENE_END},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scene_for_time(c.t), c.scene) << "t = " << c.t;
+}
+
+// Between 4 and 17 the slot changes at every multiple of 1/2 and of 2/3: 39 stretches.
+TEST(SceneChoice, EveryStretchFromFourToSeventeen)
+{
+    const int expected[39] = {1, 4, 6, 2, 4, 0, 5, 1, 3, 6, 1, 4, 2, 5, 0, 3, 5, 1, 6, 2,
+                              4, 0, 2, 5, 3, 6, 1, 4, 6, 2, 0, 3, 5, 1, 3, 6, 4, 0, 2};
+    // the stretch boundaries, in sixths of a block: multiples of 3 and of 4
+    std::vector<int> starts;
+    for (int sixths = 24; sixths < 102; sixths++)
+        if (sixths % 3 == 0 || sixths % 4 == 0)
+            starts.push_back(sixths);
+    ASSERT_EQ(starts.size(), 39u);
+    for (size_t i = 0; i < starts.size(); i++) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : 102;
+        // sample inside the stretch, clear of the float rounding at its edges
+        for (double f : {0.01, 0.5, 0.99}) {
+            float t = static_cast<float>((starts[i] + f * (end - starts[i])) / 6.0);
+            EXPECT_EQ(scene_for_time(t), expected[i]) << "stretch " << i << ", t = " << t;
+        }
+    }
+}
+
+TEST(Random, FirstValuesAndNoiseBytes)
+{
+    // fill_noise_pixels takes the first 393216 values of this process's sequence
+    fill_noise_pixels();
+    EXPECT_EQ(noise_pixels[0], 41);
+    EXPECT_EQ(noise_pixels[1], 35);  // 18467 & 0xff
+    EXPECT_EQ(noise_pixels[2], 190); // 6334 & 0xff
+    // the sequence goes on from there: value 393217 of the generator started at 1
+    uint32_t state = 1;
+    int value = 0;
+    for (int i = 0; i < 393217; i++) {
+        state = state * 214013u + 2531011u;
+        value = static_cast<int>((state >> 16) & 0x7fff);
+    }
+    EXPECT_EQ(rand15(), value);
+    for (int i = 0; i < 10000; i++) {
+        int r = rand15();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, 32767);
+    }
+}
+
+static std::string report_output()
+{
+    begin_capture(1);
+    report_gl_error();
+    return end_capture(1);
+}
+
+TEST(GlErrorReport, PrintsTheNameOfEachCode)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    EXPECT_EQ(report_output(), "");
+
+    glEnable(0x1234); // not a capability
+    EXPECT_EQ(report_output(), "\nGL_INVALID_ENUM\n");
+
+    glViewport(0, 0, -1, -1);
+    EXPECT_EQ(report_output(), "\nGL_INVALID_VALUE\n");
+
+    glBegin(GL_TRIANGLES);
+    glEndList(); // not allowed between begin and end
+    glEnd();
+    EXPECT_EQ(report_output(), "\nGL_INVALID_OPERATION\n");
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix(); // the stack holds only the current matrix
+    EXPECT_EQ(report_output(), "\nGL_STACK_UNDERFLOW\n");
+
+    GLint depth = 0;
+    glGetIntegerv(GL_MAX_MODELVIEW_STACK_DEPTH, &depth);
+    for (int i = 0; i < depth; i++)
+        glPushMatrix();
+    EXPECT_EQ(report_output(), "\nGL_STACK_OVERFLOW\n");
+    for (int i = 0; i < depth - 1; i++)
+        glPopMatrix();
+    EXPECT_EQ(report_output(), "");
+}
+
+// One error is fetched per call; later calls report what is still pending, then nothing.
+TEST(GlErrorReport, OneErrorPerFrame)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glEnable(0x1234);
+    glViewport(0, 0, -1, -1);
+    std::string first = report_output();
+    EXPECT_EQ(first, "\nGL_INVALID_ENUM\n");
+    // Mesa keeps only the first error flag, so the second error may be gone by now; an
+    // implementation with several flags reports it in the next frame.
+    std::string second = report_output();
+    EXPECT_TRUE(second == "" || second == "\nGL_INVALID_VALUE\n") << second;
+    EXPECT_EQ(report_output(), "");
+}
+
+// A code outside the table: an incomplete framebuffer gives 0x506.
+TEST(GlErrorReport, UnknownCode)
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer); // no attachment: incomplete
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    EXPECT_EQ(report_output(), "\nUNKNOWN GL_ERROR\n");
+}
