@@ -1,0 +1,23 @@
+# Sound layer, music playback, beat clock and band levels.
+
+add_library(tiva_test_ogg STATIC ${PROJECT_SOURCE_DIR}/tests/test_sound_ogg.cpp)
+target_link_libraries(tiva_test_ogg PUBLIC PkgConfig::VORBIS)
+target_include_directories(tiva_test_ogg PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+
+# Writes the Ogg files the shell tests play through the demo binary.
+add_executable(test_sound_make_ogg ${PROJECT_SOURCE_DIR}/tests/test_sound_make_ogg.cpp)
+target_link_libraries(test_sound_make_ogg PRIVATE tiva_test_ogg)
+
+tiva_test(test_sound ${PROJECT_SOURCE_DIR}/tests/test_sound.cpp)
+target_link_libraries(test_sound PRIVATE tiva_test_ogg)
+set_tests_properties(test_sound PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)
+
+# The real demo binary: the end of the music ends it with status 0 (30 runs of a 1 s file),
+# and every music file it cannot play prints exactly its lines while it keeps drawing.
+add_test(NAME sound_end_exit
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_end_exit.sh $<TARGET_FILE:tiva>
+                 $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR} 30)
+add_test(NAME sound_failures
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_failures.sh $<TARGET_FILE:tiva>
+                 $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR})
+set_tests_properties(sound_end_exit sound_failures PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)

@@ -1,0 +1,38 @@
+#!/bin/sh
+# sound_end_exit.sh TIVA MAKE_OGG DATA_DIR [RUNS]
+# The end of a short music file ends the real demo with status 0, in every run, with
+# nothing printed on standard output.
+set -u
+tiva=$1
+make_ogg=$2
+data=$3
+runs=${4:-30}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT INT TERM
+mkdir "$work/data"
+cp "$data"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-ins
+"$make_ogg" "$work/data/wobunmix.ogg" 1.0 2 44100 || exit 1
+export SDL_AUDIODRIVER=dummy
+
+clean=0
+i=1
+while [ "$i" -le "$runs" ]; do
+    (cd "$work" && exec timeout 60 "$tiva" >"$work/out.txt" 2>"$work/err.txt") &
+    pid=$!
+    sh "$here/support/answer_question.sh" No 30
+    wait "$pid"
+    status=$?
+    if [ "$status" -ne 0 ]; then
+        echo "run $i: exit status $status"
+        cat "$work/err.txt"
+    elif [ -s "$work/out.txt" ]; then
+        echo "run $i: unexpected output:"
+        cat "$work/out.txt"
+    else
+        clean=$((clean + 1))
+    fi
+    i=$((i + 1))
+done
+echo "$clean of $runs runs ended with status 0"
+[ "$clean" -eq "$runs" ]

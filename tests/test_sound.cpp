@@ -1,0 +1,438 @@
+// Music playback, the sound layer's clock and spectrum, the beat clock and the band levels,
+// through SDL's dummy audio output and Ogg files made here.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "sound/sound.h"
+#include "sound/spectrum.h"
+#include "test_sound_ogg.h"
+#include "test_support.h"
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static double wall_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+static void sleep_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+static int peak_bin(const float* spectrum)
+{
+    return static_cast<int>(std::max_element(spectrum, spectrum + SPECTRUM_SIZE) - spectrum);
+}
+
+static bool all_zero(const float* spectrum)
+{
+    for (int i = 0; i < SPECTRUM_SIZE; i++)
+        if (spectrum[i] != 0.0f) return false;
+    return true;
+}
+
+// Every test leaves the library closed and the seams off.
+struct SoundTest : testing::Test {
+    std::string dir = make_temp_dir("tiva_sound");
+
+    void SetUp() override { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+    void TearDown() override
+    {
+        stop_music();
+        fsound_version_override = 0.0f;
+        fsound_fallback_driver = "dummy";
+        fsound_spectrum_override = nullptr;
+        fsound_time_override_ms = -1;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    std::string file(const char* name, const std::string& bytes)
+    {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(write_file(path, bytes));
+        return path;
+    }
+    std::string run_start(const std::string& path)
+    {
+        begin_capture(1);
+        start_music(path.c_str(), 174.0f);
+        return end_capture(1);
+    }
+};
+
+// One reading of the clock and the spectrum while music plays.
+struct Reading {
+    double wall;
+    int ms;
+    int peak;
+    float peak_level;
+};
+
+// Polls the clock and spectrum every 3 ms until the music has ended (or 3 s past
+// expected_seconds, so a broken end cannot hang the run).
+static std::vector<Reading> watch_until_end(double expected_seconds)
+{
+    std::vector<Reading> readings;
+    double give_up = wall_seconds() + expected_seconds + 3.0;
+    while (!music_has_ended() && wall_seconds() < give_up) {
+        Reading r;
+        r.ms = FSOUND_Stream_GetTime(music_stream);
+        r.wall = wall_seconds();
+        const float* s = FSOUND_DSP_GetSpectrum();
+        r.peak = peak_bin(s);
+        r.peak_level = s[r.peak];
+        readings.push_back(r);
+        sleep_ms(3);
+    }
+    return readings;
+}
+
+// ---------------------------------------------------------------------------------------
+// Beat clock and band levels
+
+TEST_F(SoundTest, BeatTimeTurnsMillisecondsInto16BeatBlocks)
+{
+    struct Case {
+        int32_t ms;
+        double blocks;
+    } cases[] = {{0, 0.0},          {1000, 0.18125},    {60000, 10.875},  {22068, 3.999825},
+                 {22069, 4.0000062}, {93793, 16.99998}, {93794, 17.00016}};
+    music_bpm = 174.0f;
+    for (const Case& c : cases) {
+        fsound_time_override_ms = c.ms;
+        double t = beat_time();
+        EXPECT_NEAR(t, c.blocks, 3e-6) << c.ms << " ms"; // the expected values are rounded
+    }
+    // the scene boundaries fall on the right side once held as a 32-bit float
+    fsound_time_override_ms = 22068;
+    EXPECT_LT(static_cast<float>(beat_time()), 4.0f);
+    fsound_time_override_ms = 22069;
+    EXPECT_GE(static_cast<float>(beat_time()), 4.0f);
+    fsound_time_override_ms = 93793;
+    EXPECT_LT(static_cast<float>(beat_time()), 17.0f);
+    fsound_time_override_ms = 93794;
+    EXPECT_GE(static_cast<float>(beat_time()), 17.0f);
+}
+
+TEST_F(SoundTest, BandLevelsAreSingleprecisionSumsOfTheirBins)
+{
+    static float zeros[512], ones[512], loud[512], rounding[512];
+    for (int i = 0; i < 512; i++) {
+        ones[i] = 1.0f;
+        loud[i] = 0.75f;
+        // 1 then 383 values each below half a float step of 1: a float sum stays exactly 1
+        rounding[i] = i == 128 ? 1.0f : (i > 128 ? std::ldexp(1.0f, -25) : 0.0f);
+    }
+    struct Case {
+        const float* spectrum;
+        float bass, low, mid, high;
+    } cases[] = {
+        {zeros, 0.0f, 0.0f, 0.0f, 0.0f},
+        {ones, 16.0f, 48.0f, 64.0f, 384.0f},
+        {loud, 12.0f, 36.0f, 48.0f, 288.0f},
+        {zeros, 0.0f, 0.0f, 0.0f, 0.0f}, // straight after a loud frame: nothing decays
+        {rounding, 0.0f, 0.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        fsound_spectrum_override = c.spectrum;
+        update_band_levels();
+        EXPECT_EQ(bass_level, c.bass);
+        EXPECT_EQ(low_level, c.low);
+        EXPECT_EQ(mid_level, c.mid);
+        EXPECT_EQ(high_level, c.high);
+    }
+}
+
+TEST_F(SoundTest, StreamCallbackRaisesTheEndFlagOnlyForTheEnd)
+{
+    begin_capture(1);
+    start_music((dir + "/none.ogg").c_str(), 174.0f); // resets the flag
+    end_capture(1);
+    int marker = 0;
+    EXPECT_TRUE(on_stream_end(nullptr, &marker, 0, nullptr)); // a sync point
+    EXPECT_FALSE(music_has_ended());
+    EXPECT_TRUE(on_stream_end(nullptr, nullptr, 0, nullptr));
+    EXPECT_TRUE(music_has_ended());
+}
+
+TEST_F(SoundTest, ErrorTextsForCodes)
+{
+    struct Case {
+        uint32_t code;
+        const char* text;
+    } cases[] = {{0, "No errors"},
+                 {3, "Error initializing output device."},
+                 {10, "Unknown file format"},
+                 {12, "Not enough memory "},
+                 {18, "Required Mediaplayer codec is not installed"},
+                 {19, "Unknown error"},
+                 {0xffffffffu, "Unknown error"}};
+    for (const Case& c : cases) EXPECT_STREQ(sound_error_text(c.code), c.text) << c.code;
+}
+
+// ---------------------------------------------------------------------------------------
+// Spectrum analysis
+
+TEST_F(SoundTest, SineLandsInItsBinWithItsLevel)
+{
+    struct Case {
+        int bin;
+        float level;
+        float expected; // in the bin; clamped at 1
+    } cases[] = {{10, 1.0f, 1.0f}, {100, 0.5f, 0.5f}, {300, 0.25f, 0.25f}, {64, 3.0f, 1.0f}};
+    for (const Case& c : cases) {
+        std::vector<float> mono = make_tones({{bin_frequency(c.bin), c.level, 0.1}}, 1, 44100);
+        float magnitudes[SPECTRUM_SIZE];
+        compute_spectrum(mono.data() + 1000, magnitudes);
+        EXPECT_NEAR(magnitudes[c.bin], c.expected, 0.01f) << "bin " << c.bin;
+        if (c.expected < 1.0f) { // Hann: the neighbours at half, the rest leaks almost nothing
+            EXPECT_EQ(peak_bin(magnitudes), c.bin);
+            EXPECT_NEAR(magnitudes[c.bin + 1], c.level * 0.5f, 0.01f);
+        }
+        float far = 0.0f;
+        for (int k = 0; k < SPECTRUM_SIZE; k++)
+            if (std::abs(k - c.bin) > 3) far = std::max(far, magnitudes[k]);
+        EXPECT_LT(far, 0.002f) << "bin " << c.bin;
+        for (float m : magnitudes) {
+            EXPECT_GE(m, 0.0f);
+            EXPECT_LE(m, 1.0f);
+        }
+    }
+}
+
+TEST_F(SoundTest, DecodedFileGivesTheSameSpectrumAsTheSignal)
+{
+    std::vector<float> stereo = make_tones({{bin_frequency(40), 0.5f, 0.5}}, 2, 44100);
+    std::string ogg = encode_ogg(stereo, 2, 44100);
+    DecodedAudio audio;
+    ASSERT_TRUE(decode_ogg_memory(reinterpret_cast<const unsigned char*>(ogg.data()), ogg.size(),
+                                  &audio));
+    EXPECT_EQ(audio.channels, 2);
+    EXPECT_EQ(audio.rate, 44100);
+    EXPECT_EQ(audio.samples.size(), stereo.size());
+    std::vector<float> mono(SPECTRUM_WINDOW);
+    mix_to_mono(audio.samples.data() + 2 * 8000, 2, SPECTRUM_WINDOW, mono.data());
+    float magnitudes[SPECTRUM_SIZE];
+    compute_spectrum(mono.data(), magnitudes);
+    EXPECT_EQ(peak_bin(magnitudes), 40);
+    EXPECT_NEAR(magnitudes[40], 0.5f, 0.03f);
+    EXPECT_FALSE(decode_ogg_memory(reinterpret_cast<const unsigned char*>("OggS nonsense"), 13,
+                                   &audio));
+}
+
+// ---------------------------------------------------------------------------------------
+// Failure paths
+
+TEST_F(SoundTest, FailedStartsPrintTheirLinesAndLeaveAStillClockAndNoSpectrum)
+{
+    std::string good = encode_ogg(make_tones({{440.0, 0.5f, 1.0}}, 1, 44100), 1, 44100);
+    struct Case {
+        const char* name;
+        std::string path;
+        float version;
+        const char* driver;
+        const char* output;
+    } cases[] = {
+        {"old library", file("a.ogg", good), 3.5f, "dummy",
+         "Error : You are using the wrong DLL version!  You should be using FMOD 3.60\n"},
+        {"no output at all", file("b.ogg", good), 0.0f, "nosuchdriver",
+         "Error!\nError initializing output device.\n"},
+        {"missing file", dir + "/missing.ogg", 0.0f, "dummy", "Error!\nFile Not Found\n"},
+        {"empty file", file("empty.ogg", ""), 0.0f, "dummy", "Error!\nUnknown file format\n"},
+        {"not Ogg", file("text.ogg", std::string(5000, 'x')), 0.0f, "dummy",
+         "Error!\nUnknown file format\n"},
+        {"cut in its headers", file("cut.ogg", good.substr(0, 200)), 0.0f, "dummy",
+         "Error!\nUnknown file format\n"},
+        {"Ogg but not Vorbis", file("other.ogg", "OggS" + std::string(3000, '\0')), 0.0f,
+         "dummy", "Error!\nUnknown file format\n"},
+        {"a folder", dir, 0.0f, "dummy", "Error!\nError loading file\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsound_version_override = c.version;
+        fsound_fallback_driver = c.driver;
+        setenv("SDL_AUDIODRIVER", std::strcmp(c.driver, "dummy") ? c.driver : "dummy", 1);
+        EXPECT_EQ(run_start(c.path), c.output);
+        EXPECT_EQ(music_bpm, 174.0f);
+        EXPECT_EQ(music_stream, nullptr);
+        EXPECT_EQ(music_channel, -1);
+        // the library is closed (or was never opened): a stream cannot be opened now
+        EXPECT_EQ(FSOUND_Stream_OpenFile(good.data(), FSOUND_LOADMEMORY, int(good.size())),
+                  nullptr);
+        EXPECT_EQ(FSOUND_GetError(), 2);
+        sleep_ms(60); // a clock that moved would show it by now
+        EXPECT_EQ(beat_time(), 0.0);
+        fsound_spectrum_override = nullptr;
+        const float* spectrum = FSOUND_DSP_GetSpectrum();
+        ASSERT_NE(spectrum, nullptr);
+        EXPECT_TRUE(all_zero(spectrum));
+        update_band_levels();
+        EXPECT_EQ(bass_level + low_level + mid_level + high_level, 0.0f);
+        fsound_version_override = 0.0f;
+        fsound_fallback_driver = "dummy";
+    }
+}
+
+TEST_F(SoundTest, NoSoundDeviceFallsBackToSilentOutputInTime)
+{
+    std::string path = file("tone.ogg", encode_ogg(make_tones({{bin_frequency(30), 0.5f, 1.0}},
+                                                              1, 44100), 1, 44100));
+    setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
+    EXPECT_EQ(run_start(path), "No sound device: the music plays silently\n");
+    ASSERT_NE(music_stream, nullptr);
+    EXPECT_EQ(music_channel, 0);
+    std::vector<Reading> readings = watch_until_end(1.0);
+    EXPECT_TRUE(music_has_ended());
+    ASSERT_FALSE(readings.empty());
+    EXPECT_NEAR(readings.back().ms, 1000, 60);
+}
+
+// ---------------------------------------------------------------------------------------
+// Playback: pace, conversion, spectrum of what is heard, end of stream
+
+TEST_F(SoundTest, FilesOfAnyRateAndLayoutPlayAtTheirSpeed)
+{
+    struct Case {
+        const char* name;
+        int channels, rate, bin;
+    } cases[] = {{"mono 22050 Hz", 1, 22050, 20}, {"stereo 48000 Hz", 2, 48000, 50},
+                 {"stereo 44100 Hz", 2, 44100, 93}};
+    const double seconds = 2.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = file("rate.ogg", encode_ogg(make_tones({{bin_frequency(c.bin), 0.5f,
+                                                                     seconds}},
+                                                                   c.channels, c.rate),
+                                                        c.channels, c.rate));
+        EXPECT_EQ(run_start(path), "");
+        std::vector<Reading> r = watch_until_end(seconds);
+        ASSERT_TRUE(music_has_ended());
+        ASSERT_GT(r.size(), 100u);
+        // never backwards
+        for (size_t i = 1; i < r.size(); i++) ASSERT_GE(r[i].ms, r[i - 1].ms) << i;
+        // the whole file is heard, converted to the same length at the device rate
+        int final_ms = FSOUND_Stream_GetTime(music_stream);
+        EXPECT_NEAR(final_ms, 2000, 25);
+        // real pace over the middle second, within 10 %
+        const Reading* a = nullptr;
+        const Reading* b = nullptr;
+        for (const Reading& x : r) {
+            if (!a && x.ms >= 500) a = &x;
+            if (!b && x.ms >= 1500) b = &x;
+        }
+        ASSERT_TRUE(a && b);
+        double pace = (b->ms - a->ms) / 1000.0 / (b->wall - a->wall);
+        EXPECT_NEAR(pace, 1.0, 0.10);
+        // smooth between device callbacks: most readings 3 ms apart differ (a 23 ms
+        // staircase would repeat each value about 5 times)
+        int distinct = 0, mid = 0;
+        for (size_t i = 1; i < r.size(); i++) {
+            if (r[i].ms < 300 || r[i].ms > 1700) continue;
+            mid++;
+            if (r[i].ms != r[i - 1].ms) distinct++;
+        }
+        EXPECT_GT(distinct * 2, mid);
+        // the tone lands in its bin at the device rate: a wrong conversion would move it
+        for (const Reading& x : r) {
+            if (x.ms < 100 || x.ms > 1900) continue;
+            EXPECT_EQ(x.peak, c.bin) << x.ms << " ms";
+            EXPECT_NEAR(x.peak_level, 0.5f, 0.08f) << x.ms << " ms";
+        }
+        // after the end: time holds, the spectrum is silent
+        EXPECT_TRUE(all_zero(FSOUND_DSP_GetSpectrum()));
+        sleep_ms(50);
+        EXPECT_EQ(FSOUND_Stream_GetTime(music_stream), final_ms);
+        stop_music();
+    }
+}
+
+TEST_F(SoundTest, SpectrumFollowsWhatIsHeardNotWhatIsDecoded)
+{
+    // one tone for a second, another after it: the layer decodes well ahead of the switch
+    std::string path = file("switch.ogg",
+                            encode_ogg(make_tones({{bin_frequency(20), 0.5f, 1.0},
+                                                   {bin_frequency(120), 0.5f, 1.0}},
+                                                  2, 44100),
+                                       2, 44100));
+    EXPECT_EQ(run_start(path), "");
+    std::vector<Reading> r = watch_until_end(2.0);
+    ASSERT_TRUE(music_has_ended());
+    int before = 0, after = 0;
+    for (const Reading& x : r) {
+        if (x.ms > 100 && x.ms < 960) {
+            EXPECT_EQ(x.peak, 20) << x.ms << " ms";
+            before++;
+        }
+        if (x.ms > 1040 && x.ms < 1900) {
+            EXPECT_EQ(x.peak, 120) << x.ms << " ms";
+            after++;
+        }
+    }
+    EXPECT_GT(before, 50);
+    EXPECT_GT(after, 50);
+}
+
+static std::atomic<int> end_calls{0};
+static std::atomic<bool> end_buff_null{false};
+static char end_thread_name[32];
+
+static signed char record_end(FSOUND_STREAM*, void* buff, int, void*)
+{
+    end_buff_null = buff == nullptr;
+    pthread_getname_np(pthread_self(), end_thread_name, sizeof end_thread_name);
+    end_calls++;
+    return 1;
+}
+
+TEST_F(SoundTest, EndIsSignalledOnceOnTheLayersThreadAfterTheLastSampleIsHeard)
+{
+    std::string ogg = encode_ogg(make_tones({{440.0, 0.5f, 0.5}}, 2, 44100), 2, 44100);
+    ASSERT_TRUE(FSOUND_Init(44100, 32, 0));
+    FSOUND_STREAM* stream = FSOUND_Stream_OpenFile(ogg.data(), FSOUND_LOADMEMORY, int(ogg.size()));
+    ASSERT_NE(stream, nullptr);
+    end_calls = 0;
+    FSOUND_Stream_SetEndCallback(stream, record_end, nullptr);
+    int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 1);
+    EXPECT_EQ(channel, 0);
+    sleep_ms(100);
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 0); // paused: nothing heard
+    FSOUND_SetPaused(channel, 0);
+    int last_ms = 0;
+    double give_up = wall_seconds() + 3.0;
+    while (end_calls == 0 && wall_seconds() < give_up) {
+        last_ms = FSOUND_Stream_GetTime(stream);
+        sleep_ms(1);
+    }
+    ASSERT_EQ(end_calls, 1);
+    EXPECT_TRUE(end_buff_null);
+    EXPECT_STREQ(end_thread_name, "fsound stream");
+    EXPECT_GE(last_ms, 480); // the whole half second was heard before the end came
+    EXPECT_EQ(FSOUND_Stream_GetTime(stream), 500);
+    sleep_ms(100);
+    EXPECT_EQ(end_calls, 1);
+    FSOUND_Stream_Close(stream);
+    FSOUND_Close();
+}
+
+TEST_F(SoundTest, StreamBrokenMidwayEndsLikeTheEndOfTheMusic)
+{
+    std::string ogg = encode_ogg(make_tones({{440.0, 0.5f, 4.0}}, 2, 44100), 2, 44100);
+    std::string path = file("broken.ogg", ogg.substr(0, ogg.size() * 2 / 3)); // mid-page
+    EXPECT_EQ(run_start(path), "");
+    ASSERT_NE(music_stream, nullptr);
+    watch_until_end(4.0);
+    EXPECT_TRUE(music_has_ended());
+    int heard = FSOUND_Stream_GetTime(music_stream);
+    EXPECT_GT(heard, 200);
+    EXPECT_LT(heard, 3500);
+}
