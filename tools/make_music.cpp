@@ -143,8 +143,8 @@ static void add_snare(Bus &bus, int at, float vel, float send)
         float nl = run_svf(lp_l, run_svf(hp_l, 0.8f * c + 0.2f * noise_next(side_l)).high).low;
         float nr = run_svf(lp_r, run_svf(hp_r, 0.8f * c + 0.2f * noise_next(side_r)).high).low;
         float fade = vel * 0.75f * tail_fade(i, len);
-        float l = std::tanh(1.4f * (tone + nl * env * 1.1f)) * fade;
-        float r = std::tanh(1.4f * (tone + nr * env * 1.1f)) * fade;
+        float l = std::tanh(1.4f * (tone + nl * env * 1.4f)) * fade;
+        float r = std::tanh(1.4f * (tone + nr * env * 1.4f)) * fade;
         if (at + i < 0 || at + i >= song_frames)
             continue;
         bus.left[static_cast<size_t>(at + i)] += l;
@@ -651,9 +651,9 @@ static Bus mixdown()
     std::vector<float> bass(static_cast<size_t>(song_frames));
     render_bass(bass);
     for (size_t i = 0; i < bass.size(); i++) {
-        float b = bass[i] * duck_bass[i] * 0.45f;
-        mix.left[i] += b + music_bus.left[i] * duck_music[i];
-        mix.right[i] += b + music_bus.right[i] * duck_music[i];
+        float b = bass[i] * duck_bass[i] * 0.4f;
+        mix.left[i] += b + music_bus.left[i] * duck_music[i] * 1.4f;
+        mix.right[i] += b + music_bus.right[i] * duck_music[i] * 1.4f;
     }
 
     Reverb rv;
