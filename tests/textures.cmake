@@ -9,3 +9,8 @@ target_compile_definitions(test_textures PRIVATE TEXTURE_PROBE="$<TARGET_FILE:te
 add_dependencies(test_textures texture_probe)
 
 tiva_test(test_textures_draw ${PROJECT_SOURCE_DIR}/tests/test_textures_draw.cpp)
+
+# Runs in the build tree on the pictures the build draws into data/.
+tiva_test(test_textures_assets ${PROJECT_SOURCE_DIR}/tests/test_textures_assets.cpp)
+target_compile_definitions(test_textures_assets PRIVATE TEXTURE_PROBE="$<TARGET_FILE:texture_probe>")
+add_dependencies(test_textures_assets texture_probe data_pictures)
