@@ -80,6 +80,10 @@ float* FSOUND_DSP_GetSpectrum();
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);
 void FSOUND_Close();
 
+// Diagnostics for the benchmark: milliseconds of the playing stream handed to the device so
+// far, the staircase the position is smoothed from. 0 when nothing plays.
+int fsound_handed_ms();
+
 // ---------------------------------------------------------------------------------------
 // Test seams: let tests reach paths a normal machine never takes. The program never sets them.
 

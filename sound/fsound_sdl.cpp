@@ -26,7 +26,7 @@ constexpr int RING_FRAMES = 8192;          // decoded ahead of the device, about
 constexpr int DECODE_FRAMES = 2048;        // frames the stream thread moves per step
 constexpr int MAX_FILE_CHANNELS = 8;
 constexpr int HISTORY_FRAMES = 32768;      // mono samples handed to the device, for the spectrum
-constexpr int STREAM_THREAD_SLEEP_MS = 4;  // idle wait of the stream thread
+constexpr int STREAM_THREAD_SLEEP_MS = 10; // idle wait of the stream thread, ring full
 
 struct FSOUND_DSPUNIT {
     std::atomic<bool> active;
@@ -529,4 +529,10 @@ void FSOUND_Close()
     SDL_AudioQuit();
     device = 0;
     initialised = false;
+}
+
+int fsound_handed_ms()
+{
+    if (!playing) return 0;
+    return static_cast<int>(handed_frames.load(std::memory_order_acquire) * 1000 / device_rate);
 }

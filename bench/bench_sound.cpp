@@ -1,0 +1,173 @@
+// bench_sound [SECONDS]: plays a music-like Ogg file of SECONDS (60) through the sound layer
+// (SDL's dummy output unless SDL_AUDIODRIVER says otherwise) while reading the position and
+// the spectrum 200 times a second, as a fast frame loop would. Prints:
+//   the CPU share of one core used by the whole process while playing, next to the CPU
+//   decoding the same file alone takes, per second of music;
+//   the step error of the position from one read to the next against the monotonic clock,
+//   for the layer's smoothed position and for the raw frames handed to the device;
+//   the offset between the position and the frames handed to the device.
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "sound/fsound.h"
+#include "sound/spectrum.h"
+#include "test_sound_ogg.h"
+
+static double cpu_seconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+static double wall_seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Chords that change every half second over a little noise: enough detail to keep the
+// decoder as busy as real music.
+static std::vector<float> music_like(double seconds)
+{
+    const int rate = 44100;
+    long frames = std::lround(seconds * rate);
+    std::vector<float> samples(static_cast<size_t>(frames) * 2);
+    unsigned noise = 1;
+    for (long i = 0; i < frames; i++) {
+        double t = static_cast<double>(i) / rate;
+        int chord = static_cast<int>(t * 2.0) % 4;
+        double root = 110.0 * std::pow(2.0, chord * 5 / 12.0);
+        double v = 0.2 * std::sin(2 * M_PI * root * t) + 0.15 * std::sin(2 * M_PI * root * 1.5 * t) +
+                   0.1 * std::sin(2 * M_PI * root * 4.0 * t) * std::exp(-std::fmod(t, 0.5) * 8.0);
+        noise = noise * 1664525u + 1013904223u;
+        double n = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.05;
+        samples[static_cast<size_t>(i) * 2] = static_cast<float>(v + n);
+        samples[static_cast<size_t>(i) * 2 + 1] = static_cast<float>(v - n);
+    }
+    return samples;
+}
+
+// Absolute step errors: their mean and max, and the signed extremes.
+struct StepStats {
+    double sum = 0.0, max = 0.0, lowest = 0.0, highest = 0.0;
+    long count = 0;
+};
+
+static void add_step(StepStats* s, double error)
+{
+    s->sum += std::fabs(error);
+    s->max = std::max(s->max, std::fabs(error));
+    s->lowest = std::min(s->lowest, error);
+    s->highest = std::max(s->highest, error);
+    s->count++;
+}
+
+static double mean(double sum, long count)
+{
+    return count > 0 ? sum / static_cast<double>(count) : 0.0;
+}
+
+int main(int argc, char** argv)
+{
+    double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    std::printf("encoding %.0f s of stereo 44100 Hz music...\n", seconds);
+    std::string ogg = encode_ogg(music_like(seconds), 2, 44100);
+    std::printf("file: %zu bytes\n", ogg.size());
+
+    // Baseline: decoding the same file alone.
+    double cpu0 = cpu_seconds();
+    DecodedAudio audio;
+    decode_ogg_memory(reinterpret_cast<const unsigned char*>(ogg.data()), ogg.size(), &audio);
+    double decode_cpu = cpu_seconds() - cpu0;
+
+    // Baseline: 200 spectrum computations a second of music, alone.
+    std::vector<float> mono(SPECTRUM_WINDOW, 0.25f);
+    float magnitudes[SPECTRUM_SIZE];
+    cpu0 = cpu_seconds();
+    long analyses = std::lround(seconds * 200);
+    for (long i = 0; i < analyses; i++) compute_spectrum(mono.data(), magnitudes);
+    double fft_cpu = cpu_seconds() - cpu0;
+
+    if (!FSOUND_Init(44100, 32, 0)) {
+        std::printf("FSOUND_Init failed: error %d\n", FSOUND_GetError());
+        return 1;
+    }
+    FSOUND_STREAM* stream = FSOUND_Stream_OpenFile(ogg.data(), FSOUND_LOADMEMORY,
+                                                   static_cast<int>(ogg.size()));
+    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+    int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 1);
+    FSOUND_SetPaused(channel, 0);
+
+    StepStats smooth, staircase;
+    double offset_sum = 0.0, offset_max = 0.0;
+    long offset_count = 0, backwards = 0, repeats = 0, ahead = 0;
+    double start_wall = wall_seconds();
+    cpu0 = cpu_seconds();
+    double last_wall = 0.0;
+    int last_ms = -1, last_handed = -1;
+    float sink = 0.0f;
+    double end_wall = start_wall + seconds + 2.0;
+    while (wall_seconds() < end_wall) {
+        int ms = FSOUND_Stream_GetTime(stream);
+        int handed = fsound_handed_ms();
+        double now = wall_seconds();
+        sink += FSOUND_DSP_GetSpectrum()[10];
+        bool playing_middle = ms > 1000 && ms < (seconds - 1.0) * 1000.0;
+        if (last_ms >= 0 && playing_middle) {
+            double wall_step_ms = (now - last_wall) * 1000.0;
+            add_step(&smooth, (ms - last_ms) - wall_step_ms);
+            add_step(&staircase, (handed - last_handed) - wall_step_ms);
+            if (ms < last_ms) backwards++;
+            if (ms == last_ms) repeats++;
+            double offset = handed - ms;
+            if (offset < 0) ahead++;
+            offset_sum += offset;
+            offset_max = std::max(offset_max, offset);
+            offset_count++;
+        }
+        last_ms = ms;
+        last_handed = handed;
+        last_wall = now;
+        if (ms >= seconds * 1000.0 - 1.0) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(5000));
+    }
+    double play_wall = wall_seconds() - start_wall;
+    double play_cpu = cpu_seconds() - cpu0;
+    FSOUND_Stream_Close(stream);
+    FSOUND_Close();
+
+    std::printf("\nCPU, as a share of one core over the music's length (%.1f s played in %.2f s):\n",
+                seconds, play_wall);
+    std::printf("  whole process while playing + 200 spectra/s : %6.2f %%  (%.3f s)\n",
+                100.0 * play_cpu / play_wall, play_cpu);
+    std::printf("  decoding the file alone                     : %6.2f %%  (%.3f s, %.0fx real time)\n",
+                100.0 * decode_cpu / seconds, decode_cpu, seconds / decode_cpu);
+    std::printf("  %ld spectra alone                         : %6.2f %%  (%.3f s)\n", analyses,
+                100.0 * fft_cpu / seconds, fft_cpu);
+    std::printf("  playing / (decoding + spectra alone)        : %6.2fx\n",
+                play_cpu / (decode_cpu + fft_cpu));
+    std::printf("\nPosition clock, %ld reads about 5 ms apart while playing:\n", smooth.count);
+    std::printf("  step error vs monotonic clock, smoothed     : mean %.2f ms, max %.2f ms "
+                "(from %+.2f to %+.2f)\n",
+                mean(smooth.sum, smooth.count), smooth.max, smooth.lowest, smooth.highest);
+    std::printf("  step error vs monotonic clock, frames handed: mean %.2f ms, max %.2f ms "
+                "(from %+.2f to %+.2f)\n",
+                mean(staircase.sum, staircase.count), staircase.max, staircase.lowest,
+                staircase.highest);
+    std::printf("  reads equal to the previous one             : %ld (%.1f %%); backwards: %ld\n",
+                repeats, 100.0 * mean(static_cast<double>(repeats), smooth.count), backwards);
+    std::printf("  frames handed minus position                : mean %.2f ms, max %.2f ms; "
+                "position ahead: %ld\n",
+                mean(offset_sum, offset_count), offset_max, ahead);
+    std::printf("(spectrum checksum %.3f)\n", static_cast<double>(sink));
+    return 0;
+}
