@@ -124,12 +124,6 @@ static double time_frames(void (*frame)(), int count)
     return std::chrono::duration<double, std::milli>(end - start).count() / count;
 }
 
-static double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // ---------------------------------------------------------------------------------------
 // Main
 
@@ -171,7 +165,7 @@ int main(int argc, char** argv)
     };
 
     printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    printf("median of %d rounds; floor = same pixel count as opaque textured quads\n", rounds);
+    printf("best of %d rounds (the machine is shared); floor = same pixel count as opaque textured quads\n", rounds);
     printf("%-22s %9s %10s %10s %7s\n", "case", "Mpixels", "ms/frame", "floor ms", "ratio");
     for (const Case& c : cases) {
         int count = c.pixels > 4 * WINDOW_PIXELS ? 60 : 300;
@@ -181,7 +175,8 @@ int main(int argc, char** argv)
             floor_pixels = c.pixels;
             floor_ms.push_back(time_frames(frame_floor, count));
         }
-        double e = median(effect_ms), f = median(floor_ms);
+        double e = *std::min_element(effect_ms.begin(), effect_ms.end());
+        double f = *std::min_element(floor_ms.begin(), floor_ms.end());
         printf("%-22s %9.2f %10.3f %10.3f %7.2f\n", c.name, c.pixels / 1e6, e, f, e / f);
     }
     return 0;
