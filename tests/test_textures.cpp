@@ -147,7 +147,23 @@ protected:
         while (glGetError() != GL_NO_ERROR) {
         }
     }
+    void TearDown() override
+    {
+        for (Texture* texture : loaded) {
+            glDeleteTextures(1, &texture->name);
+            free(texture);
+        }
+    }
+    // load_texture, with the record released after the test
+    Texture* load(const char* color_path, const char* alpha_path, Vec4f scale, uint32_t flags)
+    {
+        Texture* texture = load_texture(color_path, alpha_path, scale, flags);
+        if (texture)
+            loaded.push_back(texture);
+        return texture;
+    }
     std::string dir;
+    std::vector<Texture*> loaded;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -211,7 +227,7 @@ TEST_F(Textures, GreyscalePictureComesOutAsRgb)
     }
     free(rgb);
 
-    Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
     std::vector<unsigned char> texels = bound_texels(&width, &height);
     EXPECT_EQ(texture->width, 16);
     expect_texel(texels, 16, 12, 14, {190, 190, 190}, 255);
@@ -249,7 +265,7 @@ TEST_F(Textures, CmykAndYcckPicturesAreRejectedWithAStandIn)
         EXPECT_EQ(said.back(), '\n');
 
         begin_capture(2);
-        Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+        Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
         said = end_capture(2);
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         expect_standin(texture);
@@ -291,7 +307,7 @@ TEST_F(Textures, TopRowIsTZeroAndNoAlphaPictureMeansOpaque)
 {
     std::string path = write_two_band_picture(dir);
     begin_capture(2);
-    Texture* texture = load_texture(path.c_str(), nullptr, vec4(2.0f, 0.5f, 3.0f, 12345.0f),
+    Texture* texture = load(path.c_str(), nullptr, vec4(2.0f, 0.5f, 3.0f, 12345.0f),
                                     TEX_CLAMP | TEX_NEAREST);
     std::string said = end_capture(2);
     ASSERT_NE(texture, nullptr);
@@ -322,7 +338,7 @@ TEST_F(Textures, TopRowIsTZeroAndNoAlphaPictureMeansOpaque)
 TEST_F(Textures, TopBandAppearsWhereTIsSmall)
 {
     std::string path = write_two_band_picture(dir);
-    Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
     reset_scene_state(1);
     set_ortho_view(VIEW_FULL);
     glDisable(GL_DEPTH_TEST);
@@ -353,7 +369,7 @@ TEST_F(Textures, AlphaIsTheRedByteOfTheAlphaPicture)
     std::string alpha_path = write_rgb_jpeg(dir + "/a.jpg", 32, 16,
                                             [&](int x, int) { return x < 16 ? left : right; });
     begin_capture(2);
-    Texture* texture = load_texture(colour_path.c_str(), alpha_path.c_str(), vec4(1, 1, 1, 0), 0);
+    Texture* texture = load(colour_path.c_str(), alpha_path.c_str(), vec4(1, 1, 1, 0), 0);
     std::string said = end_capture(2);
     EXPECT_EQ(said, "");
     EXPECT_EQ(bound_texture_name(), static_cast<int>(texture->name));
@@ -384,7 +400,7 @@ TEST_F(Textures, AlphaPictureThatCannotBeUsedLeavesTheTextureOpaque)
         SCOPED_TRACE(c.alpha);
         begin_capture(2);
         Texture* texture =
-            load_texture(colour_path.c_str(), c.alpha.c_str(), vec4(1, 1, 1, 0), 0);
+            load(colour_path.c_str(), c.alpha.c_str(), vec4(1, 1, 1, 0), 0);
         std::string said = end_capture(2);
         if (c.alpha == missing)
             EXPECT_EQ(said, c.said);
@@ -411,7 +427,7 @@ TEST_F(Textures, MissingColourPictureGivesABoundStandIn)
         SCOPED_TRACE(alpha ? "with alpha" : "no alpha");
         glBindTexture(GL_TEXTURE_2D, 0);
         begin_capture(2);
-        Texture* texture = load_texture(missing.c_str(), alpha, vec4(1, 2, 3, 0), TEX_CLAMP);
+        Texture* texture = load(missing.c_str(), alpha, vec4(1, 2, 3, 0), TEX_CLAMP);
         std::string said = end_capture(2);
         EXPECT_EQ(said, "Can't open " + missing + "\n");
         expect_standin(texture);
@@ -429,7 +445,7 @@ TEST_F(Textures, NonPowerOfTwoPictureIsUploadedAsIs)
 {
     std::string path = write_rgb_jpeg(dir + "/npot.jpg", 24, 40,
                                       [](int, int y) { return y < 16 ? TOP : BOTTOM; });
-    Texture* texture = load_texture(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
     EXPECT_EQ(texture->width, 24);
     EXPECT_EQ(texture->height, 40);
     GLenum error = glGetError();
