@@ -4,6 +4,8 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "render/render.h"
 #include "test_support.h"
 
@@ -72,7 +74,7 @@ TEST(Presets, PerspectiveMatrices)
 
         GLfloat p[16];
         glGetFloatv(GL_PROJECTION_MATRIX, p);
-        double f = 1.0 / tan(fov * M_PI / 360.0);
+        double f = 1.0 / std::tan(fov * 3.14159265358979323846 / 360.0);
         EXPECT_NEAR(p[0], f / 1.2, 1e-5) << fov; // aspect 1.2 in both viewports
         EXPECT_NEAR(p[5], f, 1e-5) << fov;
         EXPECT_NEAR(p[10], -(1000.0 + 0.1) / (1000.0 - 0.1), 1e-5);
@@ -159,10 +161,12 @@ TEST(Presets, ResetStateEnablesAndColour)
     EXPECT_EQ(value, GL_GREATER);
     glGetIntegerv(GL_BLEND_SRC, &value);
     EXPECT_EQ(value, GL_DST_COLOR);
-    expect_viewport(3, 4);
     GLint v[4];
     glGetIntegerv(GL_VIEWPORT, v);
     EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], 2);
+    EXPECT_EQ(v[2], 3);
+    EXPECT_EQ(v[3], 4);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
 }
