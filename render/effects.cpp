@@ -77,9 +77,8 @@ void blur_screen(int32_t taps, float spread, uint32_t flags)
     glBlendFunc(GL_ONE, GL_ONE);
     disable_scene_state();
     glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, feedback_texture);
-    glColor3f(grey, grey, grey);
     bind_feedback_texture();
+    glColor3f(grey, grey, grey);
 
     float step = (flags & VIEW_FULL) ? spread * 0.0015625f : spread * 0.001953125f;
 
