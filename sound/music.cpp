@@ -1,6 +1,7 @@
 #include "sound/sound.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,12 +78,12 @@ void start_music(const char* path, float bpm)
         fail("File Not Found");
         return;
     }
-    // A size that cannot be taken, a block that cannot be had or a short read end like a
-    // file the library cannot load.
+    // A size that cannot be taken (a folder reports LONG_MAX) or passed on as an int, a
+    // block that cannot be had or a short read end like a file the library cannot load.
     long size = -1;
     if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
     char* block = nullptr;
-    bool loaded = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0 &&
+    bool loaded = size >= 0 && size <= INT_MAX && std::fseek(file, 0, SEEK_SET) == 0 &&
                   (block = static_cast<char*>(std::malloc(size > 0 ? size : 1))) != nullptr &&
                   (size == 0 || std::fread(block, static_cast<size_t>(size), 1, file) == 1);
     std::fclose(file);
@@ -129,6 +130,8 @@ void stop_music()
 {
     if (music_stream) FSOUND_Stream_Close(music_stream);
     FSOUND_Close();
+    std::free(music_data); // nothing reads the bytes once the stream is closed
+    music_data = nullptr;
     music_stream = nullptr;
     music_channel = -1;
 }
