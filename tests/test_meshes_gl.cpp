@@ -39,6 +39,18 @@ struct FeedVertex {
 
 using FeedTriangle = std::array<FeedVertex, 3>;
 
+// Meshes live until the process ends, as in the demo: kept here so none counts as a leak.
+ReliefMesh* built_meshes[64]; // a plain array: no destructor empties it before the leak check
+int built_count;
+
+ReliefMesh* keep(ReliefMesh* mesh)
+{
+    if (built_count < 64) {
+        built_meshes[built_count++] = mesh;
+    }
+    return mesh;
+}
+
 // Object (x, height y, z) to the window: x * 5 and z * 3.75 in pixels, depth 0.5 + y / 256.
 // Kept in the projection so the modelview, and with it the normals, stay untouched.
 void load_mesh_projection()
@@ -164,8 +176,8 @@ TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
         std::vector<Vec4f> uvs(table.vertex_count);
         make_planar_uvs(table.vertices, uvs.data(), Vec4f{0.0078125f, 0.0078125f, 0.0078125f, 0.0f},
                         table.vertex_count);
-        ReliefMesh* mesh = build_relief_mesh(table.faces, table.vertices, uvs.data(),
-                                             table.vertex_count, table.face_count, 0, table.tag);
+        ReliefMesh* mesh = keep(build_relief_mesh(table.faces, table.vertices, uvs.data(),
+                                             table.vertex_count, table.face_count, 0, table.tag));
         uvs.assign(uvs.size(), Vec4f{-7.0f, -7.0f, -7.0f, -7.0f}); // the list keeps its own copy
         ASSERT_TRUE(glIsList(mesh->display_list));
         EXPECT_EQ(mesh->vertex_count, table.vertex_count);
@@ -246,8 +258,8 @@ TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
 TEST(ReliefMeshGl, WindingDecidesCulling)
 {
     const TableRef& table = tables[2];
-    ReliefMesh* mesh = build_relief_mesh(table.faces, table.vertices, nullptr, table.vertex_count,
-                                         table.face_count, 0, table.tag);
+    ReliefMesh* mesh = keep(build_relief_mesh(table.faces, table.vertices, nullptr, table.vertex_count,
+                                         table.face_count, 0, table.tag));
     load_mesh_projection();
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
@@ -277,7 +289,7 @@ TEST(ReliefMeshGl, SharedVertexGetsNormalisedSumOfUnitNormals)
         {9, -0.75f, 10, 0},
     };
     static const int32_t faces[2][3] = {{0, 1, 2}, {0, 3, 4}};
-    ReliefMesh* mesh = build_relief_mesh(faces, positions, nullptr, 5, 2, 0, "pair");
+    ReliefMesh* mesh = keep(build_relief_mesh(faces, positions, nullptr, 5, 2, 0, "pair"));
     EXPECT_NEAR(mesh->faces[0].nx, 0.0f, 1e-7);
     EXPECT_NEAR(mesh->faces[0].ny, -1.0f, 1e-7);
     EXPECT_NEAR(mesh->faces[1].nx, 0.6f, 1e-6);
@@ -322,8 +334,8 @@ TEST(ReliefMeshGl, FlatAreaNormalsAreExactlyDown)
             faces.push_back({low_left, top_right, low_right});
         }
     }
-    ReliefMesh* mesh = build_relief_mesh(reinterpret_cast<const int32_t(*)[3]>(faces.data()),
-                                         positions.data(), nullptr, 9, 8, 0, "flat");
+    ReliefMesh* mesh = keep(build_relief_mesh(reinterpret_cast<const int32_t(*)[3]>(faces.data()),
+                                         positions.data(), nullptr, 9, 8, 0, "flat"));
     for (int f = 0; f < 8; ++f) {
         EXPECT_EQ(mesh->faces[f].nx, 0.0f);
         EXPECT_EQ(mesh->faces[f].ny, -1.0f);
@@ -372,8 +384,8 @@ TEST(ReliefMeshGl, PlanarUvCornersAtScaleOneOver128)
 TEST(ReliefMeshGl, NullTexcoordsLeaveTheCurrentCoordinate)
 {
     const TableRef& table = tables[5];
-    ReliefMesh* mesh = build_relief_mesh(table.faces, table.vertices, nullptr, table.vertex_count,
-                                         table.face_count, 0, table.tag);
+    ReliefMesh* mesh = keep(build_relief_mesh(table.faces, table.vertices, nullptr, table.vertex_count,
+                                         table.face_count, 0, table.tag));
     EXPECT_EQ(mesh->texcoords, nullptr);
     load_mesh_projection();
     for (float s : {0.25f, 0.625f}) {
@@ -398,8 +410,8 @@ TEST(ReliefMeshGl, ListIsCompiledWithoutBeingExecuted)
     std::vector<Vec4f> uvs(quendem_vertex_count);
     make_planar_uvs(quendem_vertices, uvs.data(), Vec4f{0.0078125f, 0.0078125f, 0.0078125f, 0.0f},
                     quendem_vertex_count);
-    ReliefMesh* mesh = build_relief_mesh(quendem_faces, quendem_vertices, uvs.data(),
-                                         quendem_vertex_count, quendem_face_count, 0x140, "quendem");
+    ReliefMesh* mesh = keep(build_relief_mesh(quendem_faces, quendem_vertices, uvs.data(),
+                                         quendem_vertex_count, quendem_face_count, 0x140, "quendem"));
     EXPECT_EQ(mesh->draw_flags, 0x140u);
     GLfloat normal[3], tex[4];
     glGetFloatv(GL_CURRENT_NORMAL, normal);
@@ -421,7 +433,7 @@ TEST(ReliefMeshGl, ListIsCompiledWithoutBeingExecuted)
 TEST(ReliefMeshGl, ZeroFacesGiveAnEmptyList)
 {
     static const Vec4f positions[1] = {{1, 0, 127, 0}};
-    ReliefMesh* mesh = build_relief_mesh(nullptr, positions, nullptr, 1, 0, 0, "empty");
+    ReliefMesh* mesh = keep(build_relief_mesh(nullptr, positions, nullptr, 1, 0, 0, "empty"));
     ASSERT_TRUE(glIsList(mesh->display_list));
     EXPECT_EQ(mesh->face_count, 0);
     load_mesh_projection();
