@@ -40,17 +40,8 @@ int scene_for_time(float t)
 // ---------------------------------------------------------------------------------------
 // Frame
 
-void display_frame()
+void draw_scene(int scene, float t)
 {
-    // The sound layer only raises a flag when the music has been heard to its end: ending
-    // the process here, between frames, is clean where exit from its thread is not.
-    if (music_has_ended())
-        exit(0);
-
-    float t = static_cast<float>(beat_time());
-    int scene = scene_for_time(t);
-    update_band_levels();
-
     switch (scene) {
     case 0: scene_0(t); break;
     case 1: scene_1(t); break;
@@ -61,6 +52,19 @@ void display_frame()
     case SCENE_END: scene_end(t); break;
     default: scene_3(t); break; // slot 3 and the intro
     }
+}
+
+void display_frame()
+{
+    // The sound layer only raises a flag when the music has been heard to its end: ending
+    // the process here, between frames, is clean where exit from its thread is not.
+    if (music_has_ended())
+        exit(0);
+
+    float t = static_cast<float>(beat_time());
+    int scene = scene_for_time(t);
+    update_band_levels();
+    draw_scene(scene, t);
 
     present_frame();
     report_gl_error();

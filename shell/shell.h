@@ -32,6 +32,8 @@ int scene_for_time(float t);
 // (17 trunc(2t) - 5 trunc(1.5t)) mod 7.
 int scene_slot(float t);
 
+// Runs the scene that scene_for_time chose; the frame stays in the back buffer.
+void draw_scene(int scene, float t);
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
 void display_frame();
 // Prints the name of one pending GL error, if any, on standard output.
