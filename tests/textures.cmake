@@ -14,3 +14,8 @@ tiva_test(test_textures_draw ${PROJECT_SOURCE_DIR}/tests/test_textures_draw.cpp)
 tiva_test(test_textures_assets ${PROJECT_SOURCE_DIR}/tests/test_textures_assets.cpp)
 target_compile_definitions(test_textures_assets PRIVATE TEXTURE_PROBE="$<TARGET_FILE:texture_probe>")
 add_dependencies(test_textures_assets texture_probe data_pictures)
+
+# The real binary: a broken picture ends start-up with the library's message and status 1.
+add_test(NAME textures_end_to_end
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/textures_end_to_end.sh $<TARGET_FILE:tiva>
+                 ${PROJECT_SOURCE_DIR} ${TIVA_DATA_DIR})
