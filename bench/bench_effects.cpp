@@ -1,6 +1,9 @@
 // Frame cost of the screen effects and the overlay flash at 640x480, each next to its fill
-// floor: the same number of pixels filled with plain opaque textured quads, measured in the
-// same run. Run under the X server to be measured: DISPLAY=:N ./bench_effects [rounds]
+// floor measured in the same run: the same clears, and the pixels the effect's quads cover
+// filled with plain opaque textured quads instead. For the empty frame the floor fills the
+// window once with a quad. Effect and floor alternate in short batches and the best batch
+// of each counts, since other work on the machine only ever adds time.
+// Run under the X server to be measured: DISPLAY=:N ./bench_effects [rounds]
 
 #include <GL/freeglut.h>
 
@@ -29,7 +32,8 @@ static float bench_spectrum[512];
 struct Case {
     const char* name;
     void (*frame)();
-    double pixels; // filled per frame: clears and drawn quads, in pixels
+    int clears;         // full-window colour clears per frame
+    double quad_pixels; // pixels covered by the frame's quads
 };
 
 // ---------------------------------------------------------------------------------------
@@ -69,11 +73,15 @@ static void frame_overlay()
     overlay_flash(5.3f, VIEW_FULL | DRAW_ADD);
 }
 
-// The floor: a clear-free frame that fills the given number of pixels with opaque textured
+// The floor: the same clears, then the same number of pixels filled with opaque textured
 // quads over the window (the last one cut to the remaining fraction of the window).
+static int floor_clears = 0;
 static double floor_pixels = 0.0;
 static void frame_floor()
 {
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < floor_clears; i++)
+        glClear(GL_COLOR_BUFFER_BIT);
     glViewport(0, 0, 640, 480);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -130,7 +138,7 @@ static double time_frames(void (*frame)(), int count)
 int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
-    int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 12;
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(640, 480);
     glutInitWindowPosition(0, 0);
@@ -154,30 +162,34 @@ int main(int argc, char** argv)
     low_level = 2.0f;
     high_level = 2.5f;
 
-    // clears cover the window; the blur's horizontal pass covers the effect area, its
-    // vertical pass and the ripple's strip (127/128 of the height) the window
+    // the blur's horizontal pass covers the effect area 2 taps times, its vertical pass the
+    // window; the ripple's strip 127/128 of the window; a capture clears the whole window
     const Case cases[] = {
-        {"empty frame (clear)", frame_empty, WINDOW_PIXELS},
-        {"blur 5 taps", frame_blur5, 3 * WINDOW_PIXELS + 10 * (EFFECT_PIXELS + WINDOW_PIXELS)},
-        {"blur 6 taps", frame_blur6, 3 * WINDOW_PIXELS + 12 * (EFFECT_PIXELS + WINDOW_PIXELS)},
-        {"ripple", frame_ripple, 2 * WINDOW_PIXELS + WINDOW_PIXELS * 127.0 / 128.0},
-        {"overlay flash (add)", frame_overlay, 2 * WINDOW_PIXELS},
+        {"empty frame (clear)", frame_empty, 0, WINDOW_PIXELS},
+        {"blur 5 taps", frame_blur5, 3, 10 * (EFFECT_PIXELS + WINDOW_PIXELS)},
+        {"blur 6 taps", frame_blur6, 3, 12 * (EFFECT_PIXELS + WINDOW_PIXELS)},
+        {"ripple", frame_ripple, 2, WINDOW_PIXELS * 127.0 / 128.0},
+        {"overlay flash (add)", frame_overlay, 1, WINDOW_PIXELS},
     };
 
     printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    printf("best of %d rounds (the machine is shared); floor = same pixel count as opaque textured quads\n", rounds);
-    printf("%-22s %9s %10s %10s %7s\n", "case", "Mpixels", "ms/frame", "floor ms", "ratio");
+    printf("best batch of %d; floor = same clears + the quads' pixels as opaque textured quads\n",
+           rounds);
+    printf("%-22s %7s %10s %10s %7s %10s\n", "case", "quad Mpx", "ms/frame", "floor ms", "ratio",
+           "Mpx/s");
     for (const Case& c : cases) {
-        int count = c.pixels > 4 * WINDOW_PIXELS ? 60 : 300;
+        int count = c.quad_pixels > 4 * WINDOW_PIXELS ? 15 : 60;
         std::vector<double> effect_ms, floor_ms;
         for (int r = 0; r < rounds; r++) {
             effect_ms.push_back(time_frames(c.frame, count));
-            floor_pixels = c.pixels;
+            floor_clears = c.clears;
+            floor_pixels = c.quad_pixels;
             floor_ms.push_back(time_frames(frame_floor, count));
         }
         double e = *std::min_element(effect_ms.begin(), effect_ms.end());
         double f = *std::min_element(floor_ms.begin(), floor_ms.end());
-        printf("%-22s %9.2f %10.3f %10.3f %7.2f\n", c.name, c.pixels / 1e6, e, f, e / f);
+        printf("%-22s %7.2f %10.3f %10.3f %7.2f %10.0f\n", c.name, c.quad_pixels / 1e6, e, f,
+               e / f, c.quad_pixels / 1e3 / e);
     }
     return 0;
 }
