@@ -3,11 +3,24 @@
 // decoding error end a whole process, and start-up in a folder of their choosing.
 
 #include <GL/freeglut.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "assets/assets.h"
+
+// Keeps Mesa's driver loaded until LeakSanitizer has reported, so that its own leaks are
+// named and suppressed (as the test main does).
+static int pin_gl_driver(dl_phdr_info* info, size_t, void*)
+{
+    const char* name = info->dlpi_name;
+    if (name && (strstr(name, "_dri.so") || strstr(name, "libgallium")))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
@@ -19,6 +32,7 @@ int main(int argc, char** argv)
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(64, 64);
     glutCreateWindow("texture probe");
+    dl_iterate_phdr(pin_gl_driver, nullptr);
 
     if (strcmp(argv[1], "--assets") == 0) {
         load_assets();
@@ -31,5 +45,6 @@ int main(int argc, char** argv)
     Vec4f scale = {1, 1, 1, 0};
     Texture* texture = load_texture(argv[1], argc > 2 ? argv[2] : nullptr, scale, 0);
     printf("loaded %dx%d\n", texture->width, texture->height);
+    free(texture);
     return 0;
 }
