@@ -33,6 +33,9 @@ static void open_full_screen()
     glutInitWindowSize(SCREEN_WIDTH, SCREEN_HEIGHT);
     glutInitWindowPosition(0, 0);
     glutCreateWindow("TIVA");
+    // a window manager makes it full screen; without one the explicit size does
+    glutPositionWindow(0, 0);
+    glutReshapeWindow(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
     glutFullScreen();
     glutSetCursor(GLUT_CURSOR_NONE);
 }

@@ -32,21 +32,31 @@ tiva_geometry()
     return 1
 }
 
-# Keys go to the window under the pointer when no window manager runs.
-press() { xdotool mousemove 320 240; xdotool key "$1"; }
+# Keys go to the focused window; with no window manager that is the one under the pointer.
+press()
+{
+    id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
+    xdotool mousemove 320 240
+    [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null
+    xdotool key "$1"
+}
 
-# Waits up to $2 seconds for pid $1 to end; prints its status, or "running".
+# A child that has ended but is not yet reaped still answers kill -0: look at its state.
+running() { ps -o stat= -p "$1" 2>/dev/null | grep -qv Z; }
+
+# Waits up to $2 seconds for pid $1 to end; sets status to its exit status, or "running".
+# (Not in a command substitution: only this shell can wait for its child.)
 wait_end()
 {
     for _ in $(seq $(($2 * 10))); do
-        if ! kill -0 "$1" 2>/dev/null; then
+        if ! running "$1"; then
             wait "$1"
-            echo $?
+            status=$?
             return
         fi
         sleep 0.1
     done
-    echo running
+    status=running
 }
 
 # --- No display at all: GLUT's own message and status, no crash before it
@@ -66,9 +76,9 @@ geometry=$(tiva_geometry)
 if [ "$geometry" = "0 0 640 480" ]; then pass "No: window $geometry"; else fail "No: window '$geometry'"; fi
 for key in a space Return q ctrl+c alt+F4 F1 Left; do press "$key"; done
 sleep 1
-if kill -0 $pid 2>/dev/null; then pass "other keys leave it running"; else fail "ended by a key that is not Escape"; fi
+if running $pid; then pass "other keys leave it running"; else fail "ended by a key that is not Escape"; fi
 press Escape
-status=$(wait_end $pid 10)
+wait_end $pid 10
 if [ "$status" = 0 ]; then pass "Escape ends with status 0"; else fail "Escape: status $status"; fi
 if grep -q "GL_" no.out; then fail "GL error printed: $(cat no.out)"; fi
 
@@ -79,13 +89,18 @@ run_yes()
     timeout 120 "$TIVA" > yes.out 2>&1 &
     pid=$!
     $ANSWER Yes || fail "no question box ($screen)"
-    geometry=$(tiva_geometry)
     expected="0 0 $(echo "$screen" | cut -dx -f1) $(echo "$screen" | cut -dx -f2)"
+    # the window is made full screen once the main loop runs: give it a moment
+    for _ in $(seq 50); do
+        geometry=$(tiva_geometry)
+        [ "$geometry" = "$expected" ] && break
+        sleep 0.1
+    done
     if [ "$geometry" = "$expected" ]; then pass "Yes on $screen: window $geometry"; else fail "Yes on $screen: window '$geometry', want '$expected'"; fi
 }
 run_yes 640x480
 press Escape
-status=$(wait_end $pid 10)
+wait_end $pid 10
 [ "$status" = 0 ] || fail "Yes 640x480: Escape status $status"
 
 stop_xvfb_outer=$DISPLAY
@@ -94,7 +109,7 @@ run_yes 1024x768
 sleep 3
 import -window root big.png 2>/dev/null || fail "screenshot"
 press Escape
-status=$(wait_end $pid 10)
+wait_end $pid 10
 [ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status"
 stop_xvfb
 DISPLAY=$stop_xvfb_outer

@@ -24,7 +24,6 @@ while :; do
 done
 
 # e.g.  0x200003 "Displaymode": ()  200x100+220+190  +220+190
-id=$(echo "$line" | awk '{print $1}')
 geometry=$(echo "$line" | grep -o '[0-9]*x[0-9]*+[-0-9]*+[-0-9]*  *+[-0-9]*+[-0-9]*$')
 size=${geometry%%+*}
 w=${size%x*}
@@ -34,5 +33,4 @@ ax=$(echo "$absolute" | cut -d+ -f2)
 ay=$(echo "$absolute" | cut -d+ -f3)
 sleep 0.3 # let the box map and draw before it gets keys
 xdotool mousemove $((ax + w / 2)) $((ay + h / 2))
-xdotool windowfocus "$id" 2>/dev/null
 xdotool key "$key"
