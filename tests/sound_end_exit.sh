@@ -20,9 +20,12 @@ i=1
 while [ "$i" -le "$runs" ]; do
     (cd "$work" && exec timeout 60 "$tiva" >"$work/out.txt" 2>"$work/err.txt") &
     pid=$!
-    sh "$here/support/answer_question.sh" No 30
+    sh "$here/support/answer_question.sh" No 30 &
+    answer=$!
     wait "$pid"
     status=$?
+    kill "$answer" 2>/dev/null
+    wait "$answer" 2>/dev/null
     if [ "$status" -ne 0 ]; then
         echo "run $i: exit status $status"
         cat "$work/err.txt"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # sound_failures.sh TIVA MAKE_OGG DATA_DIR
 # Each music file the demo cannot play prints exactly its lines on standard output, and the
-# demo goes on drawing, silent, until Escape ends it with status 0. With no sound device the
+# demo goes on drawing (its window stays and it keeps a core busy), silent, until Escape
+# ends it with status 0. With no sound device the
 # music plays silently in time and its end still ends the demo.
 set -u
 tiva=$1
@@ -24,25 +25,28 @@ start_demo() {
     sh "$here/support/answer_question.sh" No 30 || fail "no question box"
 }
 
-# The window's pixels, as a checksum, to see frames being drawn.
-window_sum() {
-    id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
-    [ -n "$id" ] && xwd -silent -id "$id" 2>/dev/null | md5sum | cut -c1-32
+# CPU ticks (1/100 s) the demo process has used: frames follow one another with no wait,
+# so a demo that draws keeps a core busy and one that hangs or waits does not.
+cpu_ticks() {
+    awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0
 }
 
 # Runs one failing case: $1 = expected standard output (printf format).
 check_failure() {
     expected=$(printf "$1")
     start_demo
-    sleep 3
-    if ! kill -0 "$pid" 2>/dev/null; then
+    sleep 2
+    demo=$(pgrep -P "$pid" | head -n 1) # timeout's child
+    if [ -z "$demo" ] || ! kill -0 "$demo" 2>/dev/null; then
         fail "the demo stopped"
         wait "$pid"
         return
     fi
-    # the window is there and drawn to: its pixels are read back twice
-    first=$(window_sum)
-    [ -n "$first" ] || fail "no TIVA window"
+    [ -n "$(xdotool search --name '^TIVA$' 2>/dev/null)" ] || fail "no TIVA window"
+    before=$(cpu_ticks "$demo")
+    sleep 1
+    after=$(cpu_ticks "$demo")
+    [ $((after - before)) -ge 20 ] || fail "not drawing: $((after - before)) CPU ticks in 1 s"
     xdotool mousemove 320 240 key Escape
     wait "$pid"
     status=$?
