@@ -287,7 +287,7 @@ static Picture make_logo(int size)
     const double letter_width = 0.16, letter_height = 0.26, gap = 0.055;
     const double total = 4 * letter_width + 3 * gap;
     const double left = 0.5 - total / 2, top = 0.5 - letter_height / 2;
-    const double half_stroke = 0.021;
+    const double half_stroke = 0.025;
 
     Picture picture = new_picture(size, size);
     for (int py = 0; py < size; py++)
@@ -372,16 +372,21 @@ static Colour overlay_rays(double u, double v)
     return total;
 }
 
-// 4: neon grid with glowing crossings, on deep blue.
+// 4: neon grid with glowing lines and bright crossings, on deep blue.
 static Colour overlay_grid(double u, double v)
 {
     const double cells = 8.0;
-    double gx = std::fabs(fract(u * cells) - 0.5) * 2; // 1 on the line, 0 mid-cell
-    double gy = std::fabs(fract(v * cells) - 0.5) * 2;
-    double line = std::pow(std::max(gx, gy), 40.0);
-    double cross = std::pow(gx * gy, 30.0);
-    double sub = std::pow(std::max(std::fabs(fract(u * cells * 4) - 0.5), std::fabs(fract(v * cells * 4) - 0.5)) * 2, 60.0) * 0.12;
-    Colour c = add(scale(hex(0x18ff9c), line * 0.8 + sub), scale(hex(0xffffff), cross));
+    // distance to the nearest line, in cells
+    double dx = std::fabs(fract(u * cells + 0.5) - 0.5);
+    double dy = std::fabs(fract(v * cells + 0.5) - 0.5);
+    double d = std::min(dx, dy);
+    double line = std::exp(-d * 90.0) + 0.25 * std::exp(-d * 14.0);
+    double cross = std::exp(-(dx * dx + dy * dy) * 600.0);
+    double sx = std::fabs(fract(u * cells * 4 + 0.5) - 0.5);
+    double sy = std::fabs(fract(v * cells * 4 + 0.5) - 0.5);
+    double sub = std::exp(-std::min(sx, sy) * 60.0) * 0.08;
+    double pulse = 0.75 + 0.25 * std::sin(u * 2 * PI + v * 4 * PI);
+    Colour c = add(scale(hex(0x18ffb0), (line + sub) * pulse), scale(hex(0xe8fff8), cross));
     return add(c, mix(hex(0x02040e), hex(0x0a1830), 0.5 + 0.5 * std::sin(v * 2 * PI)));
 }
 
@@ -399,7 +404,7 @@ static Colour overlay_sparks(double u, double v)
                 int cx = ix + ox, cy = iy + oy;
                 uint32_t layer_seed = 0x5a5a0000u + static_cast<uint32_t>(layer);
                 double h = unit_hash(layer_seed, wrap(cx, n), wrap(cy, n));
-                if (h > 0.55)
+                if (h > 0.45)
                     continue;
                 double sx = cx + unit_hash(layer_seed + 11, wrap(cx, n), wrap(cy, n));
                 double sy = cy + unit_hash(layer_seed + 23, wrap(cx, n), wrap(cy, n));
