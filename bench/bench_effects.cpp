@@ -64,6 +64,14 @@ static void scene_start(uint32_t view_flags)
 }
 
 static void frame_empty() { reset_scene_state(1); }
+// What each effect pass starts with, on its own: the copy into the texture and the clear.
+static void frame_capture()
+{
+    reset_scene_state(1);
+    glBindTexture(GL_TEXTURE_2D, feedback_texture);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, EFFECT_WIDTH, EFFECT_HEIGHT, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
 static void frame_blur5() { scene_start(0); blur_screen(5, 12.0f, VIEW_FULL); }
 static void frame_blur6() { scene_start(0); blur_screen(6, 12.0f, VIEW_FULL); }
 static void frame_ripple() { scene_start(0); ripple_screen(bench_spectrum, 1.0f, VIEW_FULL); }
@@ -166,6 +174,7 @@ int main(int argc, char** argv)
     // window; the ripple's strip 127/128 of the window; a capture clears the whole window
     const Case cases[] = {
         {"empty frame (clear)", frame_empty, 0, WINDOW_PIXELS},
+        {"capture (copy+clear)", frame_capture, 2, EFFECT_PIXELS},
         {"blur 5 taps", frame_blur5, 3, 10 * (EFFECT_PIXELS + WINDOW_PIXELS)},
         {"blur 6 taps", frame_blur6, 3, 12 * (EFFECT_PIXELS + WINDOW_PIXELS)},
         {"ripple", frame_ripple, 2, WINDOW_PIXELS * 127.0 / 128.0},
