@@ -5,7 +5,7 @@ set -eu
 
 # xfonts-base: the X11 question box needs core fonts, or it cannot be shown at all.
 PACKAGES="cmake g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev xfonts-base"
+libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev xfonts-base libpng-dev ffmpeg"
 
 missing=""
 for p in $PACKAGES; do

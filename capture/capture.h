@@ -1,0 +1,100 @@
+// Offline capture: the demo drawn frame by frame at a fixed rate, with the music clock and
+// spectrum taken from the decoded music instead of the audio device, written as PNG
+// frames, a Y4M video, or an MP4 made by ffmpeg, with the music as WAV beside it.
+// Listed in the order tiva-capture calls them.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sound/spectrum.h"
+
+constexpr int CAPTURE_WIDTH = 640;
+constexpr int CAPTURE_HEIGHT = 480;
+constexpr int CAPTURE_MAX_FPS = 1000; // the clock counts whole milliseconds
+
+// What the output path asks for: decided by its ending, a folder otherwise.
+enum CaptureOutput {
+    OUTPUT_PNG_FRAMES, // a folder of frame_NNNNNN.png (absolute frame numbers) and music.wav
+    OUTPUT_Y4M,        // name.y4m and name.wav
+    OUTPUT_MP4,        // name.mp4 through ffmpeg, H.264 and AAC
+    OUTPUT_STILL,      // one PNG (--still)
+};
+
+// ---------------------------------------------------------------------------------------
+// Options (options.cpp)
+
+struct CaptureOptions {
+    int fps = 60;
+    double from_seconds = 0.0;
+    double to_seconds = -1.0;    // < 0: the end of the music
+    double still_seconds = -1.0; // >= 0: one PNG of the frame on screen at that time
+    std::string out;             // empty: tiva.mp4, or tiva.png for a still
+    CaptureOutput output = OUTPUT_MP4;
+    bool help = false;
+};
+
+// Reads argv[1..]; false with a one-line reason in *error for an unknown option, a
+// missing or malformed value, or values out of range.
+bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::string* error);
+// The usage text printed by --help and after a bad option.
+const char* capture_usage();
+
+// ---------------------------------------------------------------------------------------
+// Offline clock and spectrum (offline_clock.cpp)
+
+// Milliseconds of music time at which frame n is drawn: n / fps, truncated to whole ms as
+// the live layer reports its position.
+int32_t frame_ms(int64_t n, int fps);
+// First frame at or after a time in seconds (a hair of rounding slack, so 2.0 s at 60 fps
+// is frame 120).
+int64_t first_frame_at(double seconds, int fps);
+// The frame on screen at a time in seconds: the last one drawn at or before it.
+int64_t frame_on_screen(double seconds, int fps);
+// Sample frame heard at a music time in ms: ms * rate / 1000, the inverse of the live
+// layer's frames * 1000 / rate.
+int64_t sample_at_ms(int32_t ms, int rate);
+
+// The decoded music with its mono mix, the signal the live layer analyses.
+struct CaptureMusic {
+    DecodedAudio audio;
+    std::vector<float> mono; // one sample per frame
+    int64_t frames = 0;      // sample frames in the music
+};
+bool load_capture_music(const char* path, CaptureMusic* music);
+// Length of the music in seconds.
+double music_seconds(const CaptureMusic& music);
+// The 512 magnitudes the live layer yields when `end` sample frames have been heard: the
+// 1024 mono samples before it (zeros before the start), all zeros once the music is over.
+void spectrum_at(const CaptureMusic& music, int64_t end, float* magnitudes);
+
+// ---------------------------------------------------------------------------------------
+// Writers (writers.cpp). Pixels are packed RGB, 640x480, top row first.
+
+// A whole PNG file; false if it cannot be written.
+bool write_png_file(const char* path, const unsigned char* rgb, int width, int height);
+// The stream header for a 4:2:0 Y4M video.
+bool write_y4m_header(FILE* file, int width, int height, int fps);
+// One FRAME of BT.601 studio-range 4:2:0 (chroma of each 2x2 block averaged); even sizes.
+bool write_y4m_frame(FILE* file, const unsigned char* rgb, int width, int height);
+// 16-bit PCM WAV of sample frames [first, first + count) of the music, zeros past its end.
+bool write_wav_file(const char* path, const CaptureMusic& music, int64_t first, int64_t count);
+
+// ---------------------------------------------------------------------------------------
+// ffmpeg (ffmpeg_pipe.cpp)
+
+// Full path of an executable called name on PATH, or empty.
+std::string find_on_path(const char* name);
+
+struct FfmpegPipe {
+    int pid = -1;
+    FILE* input = nullptr; // raw RGB frames go here
+};
+// Starts ffmpeg reading raw 640x480 RGB frames at fps from a pipe and the WAV at wav_path,
+// encoding H.264 + AAC into mp4_path. False if it cannot be started.
+bool start_ffmpeg(const std::string& ffmpeg, int fps, const std::string& wav_path,
+                  const std::string& mp4_path, FfmpegPipe* pipe);
+// Closes the pipe and waits: true if ffmpeg finished with status 0.
+bool finish_ffmpeg(FfmpegPipe* pipe);

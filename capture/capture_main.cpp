@@ -1,0 +1,373 @@
+// tiva-capture: the demo rendered offline, frame n at music time n / fps, by the demo's own
+// frame code; only the clock and the spectrum come from the decoded music instead of the
+// audio device. The same build and data give the same bytes on every run.
+
+#include <GL/freeglut.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "capture/capture.h"
+#include "render/render.h"
+#include "shell/shell.h"
+#include "sound/sound.h"
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+constexpr const char* MUSIC_PATH = "data/wobunmix.ogg";
+constexpr float DEMO_BPM = 174.0f;              // as the demo's main() hands to start_music
+constexpr unsigned int RASTERIZER_DISCARD = 0x8C89; // GL 3.0; not in the GL 1.1 header
+constexpr int SCENE_READS_LAST_FRAME = 6; // scene_6 draws over what the last swap left
+
+static CaptureMusic music;
+static float frame_spectrum[SPECTRUM_SIZE];
+static int capture_fps = 60;
+static std::vector<unsigned char> read_rows; // glReadPixels, bottom row first
+static std::vector<unsigned char> frame_rgb; // top row first
+
+struct Progress {
+    int64_t total = 0;
+    int64_t done = 0;
+    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point last_print;
+    bool tty = false;
+    int last_tenth = -1;
+    int64_t last_done = -1; // frames shown by the last line
+};
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+[[noreturn]] static void fail(const std::string& message)
+{
+    std::fprintf(stderr, "tiva-capture: %s\n", message.c_str());
+    std::exit(1);
+}
+
+static std::string reason()
+{
+    return std::strerror(errno);
+}
+
+// Points the sound layer's clock and spectrum at frame n: the demo's clock reads whole
+// milliseconds, and the spectrum is that of the samples heard at exactly that ms.
+static void set_clock(int64_t n)
+{
+    int32_t ms = frame_ms(n, capture_fps);
+    fsound_time_override_ms = ms;
+    spectrum_at(music, sample_at_ms(ms, music.audio.rate), frame_spectrum);
+    fsound_spectrum_override = frame_spectrum;
+}
+
+static int scene_of_frame(int64_t n)
+{
+    fsound_time_override_ms = frame_ms(n, capture_fps);
+    return scene_for_time(static_cast<float>(beat_time()));
+}
+
+// One frame of display_frame, up to the swap: the frame stays in the back buffer.
+static void draw_frame(int64_t n)
+{
+    set_clock(n);
+    float t = static_cast<float>(beat_time());
+    int scene = scene_for_time(t);
+    update_band_levels();
+    draw_scene(scene, t);
+    present_frame();
+    report_gl_error();
+}
+
+// Reads the back buffer before the swap (the front one reads black under llvmpipe).
+static const unsigned char* read_frame()
+{
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, CAPTURE_WIDTH, CAPTURE_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, read_rows.data());
+    size_t row = static_cast<size_t>(CAPTURE_WIDTH) * 3;
+    for (int y = 0; y < CAPTURE_HEIGHT; y++)
+        std::memcpy(&frame_rgb[static_cast<size_t>(y) * row],
+                    &read_rows[static_cast<size_t>(CAPTURE_HEIGHT - 1 - y) * row], row);
+    return frame_rgb.data();
+}
+
+static void finish_frame()
+{
+    glutSwapBuffers();
+    glutMainLoopEvent(); // keep the window's events flowing
+}
+
+// Brings the shared random sequence and the back buffer to where the demo has them when
+// it is about to draw frame `first`. Frames whose picture nothing later depends on run
+// with rasterisation discarded (their rand15 draws are all that matter); the ones the
+// first frame builds on through scene_6 are drawn and swapped as the demo does.
+static void catch_up(int64_t first, bool can_discard)
+{
+    int64_t drawn_from = first;
+    while (drawn_from > 0 && scene_of_frame(drawn_from) == SCENE_READS_LAST_FRAME) drawn_from--;
+    if (drawn_from < first && drawn_from > 0)
+        drawn_from--; // a window system that flips gives back the frame before last
+    if (first > 0)
+        std::fprintf(stderr, "Catching up: %lld frames before frame %lld\n",
+                     static_cast<long long>(first), static_cast<long long>(first));
+    for (int64_t n = 0; n < drawn_from; n++) {
+        if (can_discard) glEnable(RASTERIZER_DISCARD);
+        draw_frame(n);
+        if (can_discard) glDisable(RASTERIZER_DISCARD);
+        if (!can_discard) finish_frame();
+    }
+    for (int64_t n = drawn_from; n < first; n++) {
+        draw_frame(n);
+        finish_frame();
+    }
+}
+
+static void open_window()
+{
+    int argc = 1;
+    char name[] = "tiva-capture";
+    char* argv[] = {name, nullptr};
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+    glutInitWindowSize(CAPTURE_WIDTH, CAPTURE_HEIGHT);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("TIVA capture");
+    glutDisplayFunc([] {}); // freeglut ends the process if a mapped window has none
+    for (int i = 0; i < 3; i++) glutMainLoopEvent(); // the window is mapped asynchronously
+}
+
+// The noise and the feedback texture exactly as the demo's start-up makes them, so the
+// random sequence is at the same place when the first frame draws.
+static void init_capture_display()
+{
+    fill_noise_pixels();
+    open_window();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    feedback_texture = texture;
+    glBindTexture(GL_TEXTURE_2D, feedback_texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, EFFECT_WIDTH, EFFECT_HEIGHT, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, noise_pixels);
+}
+
+static bool gl_has_discard()
+{
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return version && std::atoi(version) >= 3;
+}
+
+static void print_progress(Progress* p, bool final)
+{
+    auto now = std::chrono::steady_clock::now();
+    if (!final && p->tty && now - p->last_print < std::chrono::milliseconds(200)) return;
+    int tenth = static_cast<int>(p->done * 10 / (p->total > 0 ? p->total : 1));
+    if (!final && !p->tty && tenth == p->last_tenth) return;
+    if (final && !p->tty && p->last_done == p->done) return;
+    p->last_done = p->done;
+    p->last_print = now;
+    p->last_tenth = tenth;
+    double elapsed = std::chrono::duration<double>(now - p->start).count();
+    double rate = elapsed > 0.0 ? static_cast<double>(p->done) / elapsed : 0.0;
+    long left = rate > 0.0 ? static_cast<long>(static_cast<double>(p->total - p->done) / rate + 0.5)
+                           : 0;
+    constexpr int BAR = 30;
+    char bar[BAR + 1];
+    int filled = static_cast<int>(p->done * BAR / (p->total > 0 ? p->total : 1));
+    for (int i = 0; i < BAR; i++) bar[i] = i < filled ? '#' : '-';
+    bar[BAR] = '\0';
+    std::fprintf(stderr, "%s[%s] %lld/%lld frames  %.1f fps  %ld:%02ld left%s",
+                 p->tty ? "\r" : "", bar, static_cast<long long>(p->done),
+                 static_cast<long long>(p->total), rate, left / 60, left % 60,
+                 p->tty && !final ? "" : "\n");
+}
+
+static std::string sibling_wav(const std::string& path)
+{
+    size_t dot = path.rfind('.');
+    size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + ".wav";
+    return path.substr(0, dot) + ".wav";
+}
+
+static bool can_create(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry
+
+int main(int argc, char** argv)
+{
+    CaptureOptions options;
+    std::string error;
+    if (!parse_capture_options(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "tiva-capture: %s\n%s", error.c_str(), capture_usage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(capture_usage(), stdout);
+        return 0;
+    }
+    capture_fps = options.fps;
+
+    std::string ffmpeg;
+    if (options.output == OUTPUT_MP4) {
+        ffmpeg = find_on_path("ffmpeg");
+        if (ffmpeg.empty())
+            fail("MP4 output needs ffmpeg, which is not on PATH. Install it (apt-get install "
+                 "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
+    }
+
+    if (!load_capture_music(MUSIC_PATH, &music))
+        fail(std::string("cannot decode ") + MUSIC_PATH +
+             "; run it where the demo runs, with data/ in the current folder");
+    double length = music_seconds(music);
+    int rate = music.audio.rate;
+
+    // The frame range [first, end): frames drawn before the music has been heard to its end.
+    int64_t music_end = (music.frames * options.fps + rate - 1) / rate;
+    int64_t first = 0, end = 0;
+    if (options.output == OUTPUT_STILL) {
+        if (options.still_seconds >= length)
+            fail("--still " + std::to_string(options.still_seconds) + " is past the end of the music (" +
+                 std::to_string(length) + " s)");
+        first = frame_on_screen(options.still_seconds, options.fps);
+        end = first + 1;
+    } else {
+        first = first_frame_at(options.from_seconds, options.fps);
+        end = options.to_seconds < 0.0 ? music_end : first_frame_at(options.to_seconds, options.fps);
+        if (end > music_end) end = music_end;
+        if (first >= end)
+            fail("--from " + std::to_string(options.from_seconds) +
+                 " leaves no frame before the end of the music (" + std::to_string(length) + " s)");
+    }
+    int64_t count = end - first;
+    // the music of exactly the frames' span, so video and sound line up from frame one
+    int64_t wav_first = first * rate / options.fps;
+    int64_t wav_count = end * rate / options.fps - wav_first;
+
+    // Every output is opened before the first frame is drawn, so a bad path fails at once.
+    FILE* y4m = nullptr;
+    std::string temp_wav;
+    switch (options.output) {
+    case OUTPUT_STILL:
+        if (!can_create(options.out)) fail("cannot write " + options.out + ": " + reason());
+        break;
+    case OUTPUT_PNG_FRAMES: {
+        if (mkdir(options.out.c_str(), 0777) != 0 && errno != EEXIST)
+            fail("cannot make the folder " + options.out + ": " + reason());
+        std::string wav = options.out + "/music.wav";
+        if (!write_wav_file(wav.c_str(), music, wav_first, wav_count))
+            fail("cannot write " + wav + ": " + reason());
+        break;
+    }
+    case OUTPUT_Y4M: {
+        y4m = std::fopen(options.out.c_str(), "wb");
+        if (!y4m) fail("cannot write " + options.out + ": " + reason());
+        std::string wav = sibling_wav(options.out);
+        if (!write_wav_file(wav.c_str(), music, wav_first, wav_count))
+            fail("cannot write " + wav + ": " + reason());
+        if (!write_y4m_header(y4m, CAPTURE_WIDTH, CAPTURE_HEIGHT, options.fps))
+            fail("cannot write " + options.out + ": " + reason());
+        break;
+    }
+    case OUTPUT_MP4: {
+        if (!can_create(options.out)) fail("cannot write " + options.out + ": " + reason());
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tiva-capture-XXXXXX.wav";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        int fd = mkstemps(name.data(), 4);
+        if (fd < 0) fail("cannot make a temporary file " + pattern + ": " + reason());
+        close(fd);
+        temp_wav = name.data();
+        if (!write_wav_file(temp_wav.c_str(), music, wav_first, wav_count)) {
+            std::remove(temp_wav.c_str());
+            fail("cannot write " + temp_wav + ": " + reason());
+        }
+        break;
+    }
+    }
+
+    read_rows.resize(static_cast<size_t>(CAPTURE_WIDTH) * CAPTURE_HEIGHT * 3);
+    frame_rgb.resize(read_rows.size());
+    init_capture_display();
+    load_assets();
+    music_bpm = DEMO_BPM;
+
+    FfmpegPipe ffmpeg_pipe;
+    if (options.output == OUTPUT_MP4 && !start_ffmpeg(ffmpeg, options.fps, temp_wav, options.out,
+                                                      &ffmpeg_pipe)) {
+        std::remove(temp_wav.c_str());
+        fail("cannot start " + ffmpeg + ": " + reason());
+    }
+
+    catch_up(first, gl_has_discard());
+
+    Progress progress;
+    progress.total = count;
+    progress.start = std::chrono::steady_clock::now();
+    progress.tty = isatty(2) != 0;
+    bool show_progress = options.output != OUTPUT_STILL;
+    for (int64_t n = first; n < end; n++) {
+        draw_frame(n);
+        const unsigned char* rgb = read_frame();
+        finish_frame();
+        bool ok = true;
+        switch (options.output) {
+        case OUTPUT_STILL:
+            if (!write_png_file(options.out.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
+                fail("cannot write " + options.out + ": " + reason());
+            break;
+        case OUTPUT_PNG_FRAMES: {
+            char file[32];
+            std::snprintf(file, sizeof file, "/frame_%06lld.png", static_cast<long long>(n));
+            std::string path = options.out + file;
+            if (!write_png_file(path.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
+                fail("cannot write " + path + ": " + reason());
+            break;
+        }
+        case OUTPUT_Y4M:
+            ok = write_y4m_frame(y4m, rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT);
+            if (!ok) fail("cannot write " + options.out + ": " + reason());
+            break;
+        case OUTPUT_MP4:
+            ok = std::fwrite(rgb, 1, frame_rgb.size(), ffmpeg_pipe.input) == frame_rgb.size();
+            if (!ok) {
+                finish_ffmpeg(&ffmpeg_pipe);
+                std::remove(temp_wav.c_str());
+                fail("ffmpeg stopped taking frames; see its message above");
+            }
+            break;
+        }
+        progress.done++;
+        if (show_progress) print_progress(&progress, false);
+    }
+    if (show_progress) print_progress(&progress, true);
+
+    if (y4m && (std::fflush(y4m) != 0 || std::fclose(y4m) != 0))
+        fail("cannot write " + options.out + ": " + reason());
+    if (options.output == OUTPUT_MP4) {
+        bool ok = finish_ffmpeg(&ffmpeg_pipe);
+        std::remove(temp_wav.c_str());
+        if (!ok) fail("ffmpeg failed to make " + options.out + "; see its message above");
+    }
+    std::fprintf(stderr, "Wrote %lld frame%s (%.3f s from %.3f s) at %d fps to %s\n",
+                 static_cast<long long>(count), count == 1 ? "" : "s",
+                 static_cast<double>(count) / options.fps,
+                 static_cast<double>(first) / options.fps, options.fps, options.out.c_str());
+    return 0;
+}

@@ -1,0 +1,144 @@
+// Command-line options of tiva-capture.
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "capture/capture.h"
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static bool ends_with(const std::string& text, const char* suffix)
+{
+    size_t n = std::strlen(suffix);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; i++) {
+        char c = text[text.size() - n + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != suffix[i]) return false;
+    }
+    return true;
+}
+
+static bool parse_seconds(const char* text, double* value)
+{
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text, &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < 0.0) return false;
+    *value = v;
+    return true;
+}
+
+static bool parse_fps(const char* text, int* value)
+{
+    if (!*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < 1 || v > CAPTURE_MAX_FPS) return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+const char* capture_usage()
+{
+    return "usage: tiva-capture [--fps N] [--from S] [--to S] [--out PATH]\n"
+           "       tiva-capture --still S [--fps N] [--out FILE.png]\n"
+           "Renders the demo offline at N frames per second (default 60), 640x480, from\n"
+           "S seconds of music (default 0) to S seconds (default: the end of the music).\n"
+           "Run it where the demo runs: data/ in the current folder, an X display.\n"
+           "  --out NAME.mp4   H.264 + AAC video made by ffmpeg (default tiva.mp4)\n"
+           "  --out NAME.y4m   Y4M video, and the music of the same range as NAME.wav\n"
+           "  --out FOLDER     FOLDER/frame_NNNNNN.png (N = frame number from the start\n"
+           "                   of the music) and FOLDER/music.wav\n"
+           "  --still S        one PNG of the frame on screen at S seconds (default\n"
+           "                   tiva.png)\n";
+}
+
+bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::string* error)
+{
+    *options = CaptureOptions();
+    bool have_to = false;
+    for (int i = 1; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+            return true;
+        }
+        std::string name = arg, value;
+        bool inline_value = false;
+        size_t eq = arg.find('=');
+        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        if (name != "--fps" && name != "--from" && name != "--to" && name != "--out" &&
+            name != "--still") {
+            *error = "unknown option '" + arg + "'";
+            return false;
+        }
+        if (!inline_value) {
+            if (i + 1 >= argc) {
+                *error = "option " + name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        bool ok = true;
+        if (name == "--fps") {
+            ok = parse_fps(value.c_str(), &options->fps);
+            if (!ok) {
+                *error = "--fps wants a whole number from 1 to 1000, not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--from") {
+            ok = parse_seconds(value.c_str(), &options->from_seconds);
+        } else if (name == "--to") {
+            ok = parse_seconds(value.c_str(), &options->to_seconds);
+            have_to = true;
+        } else if (name == "--still") {
+            ok = parse_seconds(value.c_str(), &options->still_seconds);
+        } else {
+            ok = !value.empty();
+            options->out = value;
+        }
+        if (!ok) {
+            *error = name + " wants a time in seconds, 0 or more, not '" + value + "'";
+            if (name == "--out") *error = "--out wants a path";
+            return false;
+        }
+    }
+
+    if (options->still_seconds >= 0.0) {
+        if (options->from_seconds > 0.0 || have_to) {
+            *error = "--still takes no --from or --to";
+            return false;
+        }
+        if (options->out.empty()) options->out = "tiva.png";
+        options->output = OUTPUT_STILL;
+        return true;
+    }
+    if (have_to && options->to_seconds <= options->from_seconds) {
+        *error = "--to must come after --from";
+        return false;
+    }
+    if (options->out.empty()) options->out = "tiva.mp4";
+    if (ends_with(options->out, ".mp4"))
+        options->output = OUTPUT_MP4;
+    else if (ends_with(options->out, ".y4m"))
+        options->output = OUTPUT_Y4M;
+    else if (ends_with(options->out, ".png")) {
+        *error = "a .png output is for --still; give a folder for PNG frames";
+        return false;
+    } else
+        options->output = OUTPUT_PNG_FRAMES;
+    return true;
+}
