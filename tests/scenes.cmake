@@ -1,0 +1,1 @@
+tiva_test(test_scenes tests/test_scenes.cpp)
