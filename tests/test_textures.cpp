@@ -473,12 +473,17 @@ struct ProbeResult {
     std::string said;
 };
 
-static ProbeResult run_probe(const std::string& dir, const std::string& picture)
+// headroom_mb > 0: the probe may map only that much more memory while it loads.
+static ProbeResult run_probe(const std::string& dir, const std::string& picture,
+                             int headroom_mb = 0)
 {
     std::string out = dir + "/probe.out";
     std::string err = dir + "/probe.err";
-    std::string command =
-        std::string(TEXTURE_PROBE) + " '" + picture + "' >'" + out + "' 2>'" + err + "'";
+    // under AddressSanitizer a failed allocation must return null, as the C library's does
+    std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:-}:allocator_may_return_null=1\" " +
+                          std::string(TEXTURE_PROBE) + " --headroom-mb " +
+                          std::to_string(headroom_mb) + " '" + picture + "' >'" + out +
+                          "' 2>'" + err + "'";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
 }
@@ -513,4 +518,30 @@ TEST_F(Textures, ProbeLoadsAGoodPictureAndEndsNormally)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.said, "");
     EXPECT_EQ(result.out, "loaded 16x32\n");
+}
+
+// A 2048x2048 picture needs 12.6 MB decoded and 16.8 MB more as RGBA: with 4 MB to spare
+// the decoded buffer fails, with 20 MB the RGBA image; either way the stand-in is used.
+TEST_F(Textures, MemoryThatCannotBeAllocatedGivesTheStandIn)
+{
+    std::string path = write_rgb_jpeg(dir + "/big.jpg", 2048, 2048,
+                                      [](int x, int y) { return Colour{x & 255, y & 255, 90}; });
+    struct Case {
+        int headroom_mb;
+        std::string said;
+    } cases[] = {
+        {4, "Out of memory for " + path + " (2048x2048)\n"},
+        {20, "Out of memory for the texture of " + path + " (2048x2048)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headroom_mb);
+        ProbeResult result = run_probe(dir, path, c.headroom_mb);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_NE(result.said.find(c.said), std::string::npos) << result.said;
+        EXPECT_EQ(result.out, "loaded 2x2\n");
+    }
+    // and with room enough the same picture loads whole
+    ProbeResult result = run_probe(dir, path, 64);
+    EXPECT_EQ(result.out, "loaded 2048x2048\n");
+    EXPECT_EQ(result.said, "");
 }

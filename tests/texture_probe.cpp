@@ -5,6 +5,7 @@
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +23,34 @@ static int pin_gl_driver(dl_phdr_info* info, size_t, void*)
     return 0;
 }
 
+// Lets the process map only megabytes more than it has now, so that large buffers fail;
+// 0 lifts the limit again (only the soft limit moves, so it can).
+static void limit_address_space(long megabytes)
+{
+    rlimit rl;
+    getrlimit(RLIMIT_AS, &rl);
+    if (megabytes == 0) {
+        rl.rlim_cur = rl.rlim_max;
+        setrlimit(RLIMIT_AS, &rl);
+        return;
+    }
+    FILE* status = fopen("/proc/self/status", "r");
+    long size_kb = 0;
+    char line[256];
+    while (status && fgets(line, sizeof line, status))
+        if (sscanf(line, "VmSize: %ld kB", &size_kb) == 1)
+            break;
+    if (status)
+        fclose(status);
+    rl.rlim_cur = static_cast<rlim_t>(size_kb + megabytes * 1024) * 1024;
+    setrlimit(RLIMIT_AS, &rl);
+}
+
 int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
     if (argc < 2) {
-        fprintf(stderr, "usage: texture_probe picture.jpg [alpha.jpg] | --assets\n");
+        fprintf(stderr, "usage: texture_probe [--headroom-mb N] picture.jpg [alpha.jpg] | --assets\n");
         return 2;
     }
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
@@ -42,8 +66,18 @@ int main(int argc, char** argv)
                bound == static_cast<GLint>(fylomap->name) ? "fylomap" : "another texture");
         return 0;
     }
+    long headroom_mb = 0;
+    if (strcmp(argv[1], "--headroom-mb") == 0 && argc > 3) {
+        headroom_mb = atol(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (headroom_mb > 0)
+        limit_address_space(headroom_mb);
     Vec4f scale = {1, 1, 1, 0};
     Texture* texture = load_texture(argv[1], argc > 2 ? argv[2] : nullptr, scale, 0);
+    if (headroom_mb > 0)
+        limit_address_space(0); // the leak checker needs room at exit
     printf("loaded %dx%d\n", texture->width, texture->height);
     free(texture);
     return 0;
