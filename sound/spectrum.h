@@ -9,8 +9,9 @@ constexpr int SPECTRUM_WINDOW = 1024; // mono samples per analysis
 constexpr int SPECTRUM_SIZE = 512;    // magnitudes out, bin k at k * rate / 1024 Hz
 
 // Magnitude scale: a Hann-windowed full-scale sine centred on a bin sums to 1024 / 4 = 256
-// there, so 1/256 makes it read 1.0. Tune here to calibrate every scene at once.
-constexpr float SPECTRUM_GAIN = 1.0f / 256.0f;
+// there, so 1/80 makes it read 3.2 (clamped to 1). Calibrated on the soundtrack so each
+// scene's brightness peaks near 1 on loud passages: see bench/calibration.md.
+constexpr float SPECTRUM_GAIN = 1.0f / 80.0f;
 
 // Mono mix of interleaved frames: the mean of the channels of each frame.
 void mix_to_mono(const float* frames, int channels, size_t frame_count, float* mono);

@@ -183,10 +183,10 @@ TEST(Music, HitsLandOnTheBeatAt174Bpm)
         {0, 0, 1.3},   // kick
         {1, 4, 1.3},   // snare body, beat 2
         {1, 12, 1.3},  // beat 4
-        {2, 4, 2.0},   // snare crack
-        {2, 12, 2.0},
-        {3, 4, 1.5},   // snare noise and hats
-        {3, 12, 1.5},
+        {2, 4, 1.3},   // snare crack (kept thin at 3-5 kHz, so less above the hats)
+        {2, 12, 1.3},
+        {3, 4, 1.25},  // snare air over the hats and shaker
+        {3, 12, 1.25},
     };
     for (const Hit& h : hits) {
         SCOPED_TRACE(std::string(BAND_NAME[h.band]) + " step " + std::to_string(h.step));

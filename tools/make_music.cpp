@@ -1,7 +1,7 @@
 // make_music OUTPUT.ogg: synthesises the demo's drum-and-bass soundtrack ("wobunmix") at
 // 174 beats per minute, 44.1 kHz stereo, and encodes it with libvorbisenc. Same bytes every run.
 //
-// Timeline in 16-beat blocks (about 5.517 s): intro 0-4 (pads, filtered break, riser),
+// Timeline in 16-beat blocks (about 5.517 s): intro 0-4 (pads, glass bells, filtered break, riser),
 // drop 4-8, second theme 8-10, breakdown 10-12, second drop 12-16, rolling section 16-17,
 // outro 17-18.5 (final hit, pads and echoes ringing out, fade). Key F minor.
 #include "tools/synth.h"
@@ -72,6 +72,19 @@ static Bus send_bus;         // reverb input
 static std::vector<int> kick_frames;
 static std::vector<BassEvent> bass_events;
 
+// ---- voicing (where each part sits in the spectrum) -------------------------------------
+
+constexpr float SNARE_CRACK_HZ = 2300.0f;  // noise crack: 900 Hz .. here, 24 dB/octave above
+constexpr float SNARE_CRACK = 4.5f;
+constexpr float SNARE_AIR_HZ = 7000.0f;    // airy top: 24 dB/octave below
+constexpr float SNARE_AIR = 0.6f;
+constexpr float REESE_CUTOFF_LOW = 400.0f;   // the reese's low-pass wobbles from here ...
+constexpr float REESE_CUTOFF_SWEEP = 2100.0f; // ... up by this much, into the 1-2.5 kHz growl
+constexpr float REESE_LEVEL = 0.45f;
+constexpr float BELL_LEVEL = 0.055f;
+constexpr int BELL_LOWEST = 101;  // F7, 2.8 kHz
+constexpr int BELL_HIGHEST = 112; // E8, 5.3 kHz
+
 // ---- helpers --------------------------------------------------------------------------
 
 static int frame_at(double step)
@@ -122,15 +135,21 @@ static void add_kick(Bus &bus, int at, float vel)
     kick_frames.push_back(at);
 }
 
+// Snare: pitched body, a noise crack voiced around 1-2.5 kHz and a separate airy top above
+// 7 kHz; the 3-5 kHz region in between is kept thin so the backbeat is not harsh.
 static void add_snare(Bus &bus, int at, float vel, float send)
 {
     const int len = SAMPLE_RATE * 7 / 20;
     Noise common{seed_for(at, 2)}, side_l{seed_for(at, 3)}, side_r{seed_for(at, 4)};
-    Svf hp_l{}, hp_r{}, lp_l{}, lp_r{};
+    Svf hp_l{}, hp_r{}, lp_l[2] = {}, lp_r[2] = {}, top_l[2] = {}, top_r[2] = {};
     set_svf(hp_l, 900.0f, 0.1f);
     set_svf(hp_r, 900.0f, 0.1f);
-    set_svf(lp_l, 11000.0f, 0.0f);
-    set_svf(lp_r, 11000.0f, 0.0f);
+    for (int k = 0; k < 2; k++) {
+        set_svf(lp_l[k], SNARE_CRACK_HZ, 0.15f);
+        set_svf(lp_r[k], SNARE_CRACK_HZ, 0.15f);
+        set_svf(top_l[k], SNARE_AIR_HZ, 0.0f);
+        set_svf(top_r[k], SNARE_AIR_HZ, 0.0f);
+    }
     double ph1 = 0.0, ph2 = 0.0;
     for (int i = 0; i < len; i++) {
         float t = static_cast<float>(i) / SAMPLE_RATE;
@@ -140,11 +159,18 @@ static void add_snare(Bus &bus, int at, float vel, float send)
                      std::sin(2.0f * PI_F * static_cast<float>(ph2 - std::floor(ph2))) * decay(t, 0.03f) * 0.3f;
         float env = (decay(t, 0.065f) * 0.85f + decay(t, 0.2f) * 0.18f) * std::min(1.0f, t / 0.0005f);
         float c = noise_next(common);
-        float nl = run_svf(lp_l, run_svf(hp_l, 0.8f * c + 0.2f * noise_next(side_l)).high).low;
-        float nr = run_svf(lp_r, run_svf(hp_r, 0.8f * c + 0.2f * noise_next(side_r)).high).low;
+        float src_l = 0.8f * c + 0.2f * noise_next(side_l);
+        float src_r = 0.8f * c + 0.2f * noise_next(side_r);
+        float crack_l = run_svf(lp_l[1], run_svf(lp_l[0], run_svf(hp_l, src_l).high).low).low;
+        float crack_r = run_svf(lp_r[1], run_svf(lp_r[0], run_svf(hp_r, src_r).high).low).low;
+        float air_l = run_svf(top_l[1], run_svf(top_l[0], src_l).high).high;
+        float air_r = run_svf(top_r[1], run_svf(top_r[0], src_r).high).high;
+        float nl = crack_l * SNARE_CRACK + air_l * SNARE_AIR;
+        float nr = crack_r * SNARE_CRACK + air_r * SNARE_AIR;
         float fade = vel * 0.75f * tail_fade(i, len);
-        float l = std::tanh(1.4f * (tone + nl * env * 1.4f)) * fade;
-        float r = std::tanh(1.4f * (tone + nr * env * 1.4f)) * fade;
+        float body = std::tanh(1.4f * tone);
+        float l = (body + nl * env) * fade;
+        float r = (body + nr * env) * fade;
         if (at + i < 0 || at + i >= song_frames)
             continue;
         bus.left[static_cast<size_t>(at + i)] += l;
@@ -357,6 +383,27 @@ static void add_pluck(Bus &bus, int at, float note, float vel, float pan, float 
     }
 }
 
+// Glassy FM bell high above the chords (about 2.8-5.3 kHz): the intro's shimmer.
+static void add_bell(Bus &bus, int at, float note, float vel, float pan)
+{
+    const int len = SAMPLE_RATE * 4 / 5;
+    const float hz = midi_hz(note);
+    float gl, gr;
+    pan_gains(pan, gl, gr);
+    double carrier = 0.0, modulator = 0.0;
+    for (int i = 0; i < len; i++) {
+        float t = static_cast<float>(i) / SAMPLE_RATE;
+        carrier += hz / SAMPLE_RATE;
+        modulator += 3.5 * hz / SAMPLE_RATE;
+        float index = 0.8f * decay(t, 0.08f);
+        float m = std::sin(2.0f * PI_F * static_cast<float>(modulator - std::floor(modulator)));
+        float v = std::sin(2.0f * PI_F * static_cast<float>(carrier - std::floor(carrier)) + index * m);
+        v *= decay(t, 0.55f) * std::min(1.0f, t / 0.006f) * vel * BELL_LEVEL * tail_fade(i, len);
+        mix_at(bus, at + i, v, gl, gr);
+        mix_at(send_bus, at + i, v, 0.7f, 0.7f);
+    }
+}
+
 // ---- sequencer ------------------------------------------------------------------------
 
 enum Section { SEC_INTRO, SEC_BUILD, SEC_DROP, SEC_THEME, SEC_BREAKDOWN, SEC_DROP2, SEC_ROLL, SEC_OUTRO };
@@ -469,6 +516,23 @@ static void play_arp(Bus &bus, int bar, float vel, float brightness)
     }
 }
 
+// Sixteenth-note bell figure over the chord, folded into the bells' register.
+static void play_bells(Bus &bus, int bar, float vel)
+{
+    static const int order[16] = {0, 2, 4, 1, 3, 2, 4, 0, 2, 4, 1, 3, 4, 2, 3, 1};
+    static const float accent[4] = {1.0f, 0.6f, 0.8f, 0.6f};
+    const Chord &c = chord_of_bar(bar);
+    for (int s = 0; s < 16; s++) {
+        int note = c.notes[order[s]] + 36;
+        while (note > BELL_HIGHEST)
+            note -= 12;
+        while (note < BELL_LOWEST)
+            note += 12;
+        float pan = 0.5f * std::sin(static_cast<float>(bar * 16 + s) * 0.7f);
+        add_bell(bus, frame_at(bar * STEPS_PER_BAR + s), static_cast<float>(note), vel * accent[s % 4], pan);
+    }
+}
+
 static void sequence_song()
 {
     for (int bar = 0; bar < SONG_BARS; bar++) {
@@ -485,12 +549,15 @@ static void sequence_song()
         switch (sec) {
         case SEC_INTRO:
             add_pad(music_bus, bar_start, bar_len, chord, 0.55f + 0.3f * progress, 500.0f + 900.0f * progress);
-            if (bar >= 4)
+            if (bar >= 4) {
                 play_arp(music_bus, bar, 0.35f, 0.3f);
+                play_bells(music_bus, bar, 0.4f + 0.8f * (progress - 0.5f));
+            }
             break;
         case SEC_BUILD:
             add_pad(music_bus, bar_start, bar_len, chord, 0.85f, 1500.0f);
             play_arp(music_bus, bar, 0.45f, 0.4f + 0.4f * progress);
+            play_bells(music_bus, bar, 0.85f - 0.3f * progress);
             if (bar == 15) {
                 // last bar before the drop: roll, then one beat of silence
                 for (int s = 0; s < 12; s++)
@@ -502,7 +569,7 @@ static void sequence_song()
             if (block == 3)
                 play_bass(bar, RIFF_HOLD, 1, 0.0f, 0.5f);
             if (bar == 14)
-                add_riser(music_bus, bar_start, frame_at(16 * STEPS_PER_BAR - 4), 1.0f);
+                add_riser(music_bus, bar_start, frame_at(16 * STEPS_PER_BAR - 4), 0.6f);
             break;
         case SEC_DROP:
         case SEC_DROP2: {
@@ -601,13 +668,13 @@ static void render_bass(std::vector<float> &out)
         gate += ((on ? 1.0f : 0.0f) - gate) * (on ? 0.02f : 0.004f);
         if (i % 32 == 0) {
             float lfo = 0.5f + 0.5f * std::sin(2.0f * PI_F * static_cast<float>(i) / (SAMPLE_RATE * 60.0f / 174.0f * 2.0f));
-            set_svf(lp, 300.0f + 1400.0f * lfo, 0.35f);
+            set_svf(lp, REESE_CUTOFF_LOW + REESE_CUTOFF_SWEEP * lfo, 0.35f);
         }
         sub_phase += hz / SAMPLE_RATE;
         float sub = std::sin(2.0f * PI_F * static_cast<float>(sub_phase - std::floor(sub_phase)));
         float saws = saw_next(r1, hz * 0.9913f) + saw_next(r2, hz * 1.0087f) + 0.5f * saw_next(r3, hz * 2.003f);
         float rz = run_svf(hp, run_svf(lp, saws).low).high;
-        rz = std::tanh(rz * 1.6f) * 0.45f;
+        rz = std::tanh(rz * 1.6f) * REESE_LEVEL;
         out[static_cast<size_t>(i)] = (sub * 0.6f + rz * reese) * gate * level;
     }
 }
