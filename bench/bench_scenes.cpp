@@ -1,0 +1,135 @@
+// Frames per second of each scene at a fixed time, under a loud moment of the soundtrack's
+// spectrum, next to the fill floor measured in the same run (one opaque full-window
+// textured quad per frame, the least any scene draws); and the start-up time to the first
+// frame next to the time of loading the assets alone.
+// Run from the folder that holds data/, under the X server to be measured:
+//   DISPLAY=:N ./bench_scenes [seconds per scene]
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "assets/assets.h"
+#include "render/render.h"
+#include "scenes/scenes.h"
+#include "shell/shell.h"
+#include "sound/sound.h"
+#include "sound/spectrum.h"
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+using Clock = std::chrono::steady_clock;
+
+static double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+static float loud_spectrum[SPECTRUM_SIZE];
+
+// The spectrum of the soundtrack at the given second, as the live layer computes it.
+static void spectrum_at(const DecodedAudio& audio, double seconds)
+{
+    size_t frames = audio.samples.size() / static_cast<size_t>(audio.channels);
+    std::vector<float> mono(frames);
+    mix_to_mono(audio.samples.data(), audio.channels, frames, mono.data());
+    size_t end = static_cast<size_t>(seconds * audio.rate);
+    compute_spectrum(&mono[end - SPECTRUM_WINDOW], loud_spectrum);
+}
+
+// Frames per second of frame() followed by a swap, over about the given time.
+static double frames_per_second(void (*frame)(float), float t, double seconds)
+{
+    frame(t);
+    glutSwapBuffers();
+    glFinish();
+    int frames = 0;
+    Clock::time_point start = Clock::now();
+    while (seconds_since(start) < seconds) {
+        update_band_levels();
+        frame(t);
+        glutSwapBuffers();
+        frames++;
+    }
+    glFinish();
+    return frames / seconds_since(start);
+}
+
+static Texture* floor_texture;
+
+static void fill_floor(float)
+{
+    reset_scene_state(0);
+    draw_fullscreen_quad(floor_texture, 0, 0, 1, 0, 1, VIEW_FULL);
+}
+
+// ---------------------------------------------------------------------------------------
+
+int main(int argc, char** argv)
+{
+    double seconds = argc > 1 ? atof(argv[1]) : 3.0;
+    Clock::time_point process_start = Clock::now();
+
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
+    glutInitWindowSize(SCREEN_WIDTH, SCREEN_HEIGHT);
+    glutInitWindowPosition(0, 0);
+    glutCreateWindow("TIVA");
+    glutDisplayFunc([] {});
+    fill_noise_pixels();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    feedback_texture = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, noise_pixels);
+
+    Clock::time_point assets_start = Clock::now();
+    load_assets();
+    glFinish();
+    double assets_seconds = seconds_since(assets_start);
+    update_band_levels();
+    scene_3(0.0f);
+    glutSwapBuffers();
+    glFinish();
+    double first_frame_seconds = seconds_since(process_start);
+
+    DecodedAudio audio;
+    if (!decode_ogg_file("data/wobunmix.ogg", &audio)) {
+        fprintf(stderr, "cannot decode data/wobunmix.ogg\n");
+        return 1;
+    }
+    spectrum_at(audio, 30.0); // a loud moment in the first drop
+    fsound_spectrum_override = loud_spectrum;
+    update_band_levels();
+    floor_texture = overlay_textures[0];
+
+    printf("start-up to the first frame: %.1f ms, of which loading the assets %.1f ms (%.0f%%)\n\n",
+           first_frame_seconds * 1000, assets_seconds * 1000,
+           100.0 * assets_seconds / first_frame_seconds);
+    printf("levels: bass %.2f low %.2f mid %.2f high %.2f\n\n", static_cast<double>(bass_level),
+           static_cast<double>(low_level), static_cast<double>(mid_level),
+           static_cast<double>(high_level));
+
+    struct Case {
+        const char* name;
+        void (*frame)(float);
+        float t;
+    } cases[] = {
+        {"scene_0", scene_0, 5.2f},  {"scene_1", scene_1, 4.1f},   {"scene_2", scene_2, 5.1f},
+        {"scene_3", scene_3, 2.0f},  {"scene_4", scene_4, 4.55f},  {"scene_5", scene_5, 6.2f},
+        {"scene_6", scene_6, 4.8f},  {"scene_end", scene_end, 17.5f},
+    };
+    double floor_fps = frames_per_second(fill_floor, 0.0f, seconds);
+    printf("| frame | frames/s | ms/frame | floor/scene time |\n|---|---|---|---|\n");
+    printf("| fill floor (one full-window quad) | %.1f | %.2f | 1.00 |\n", floor_fps, 1000 / floor_fps);
+    for (const Case& c : cases) {
+        double fps = frames_per_second(c.frame, c.t, seconds);
+        printf("| %s at t = %.2f | %.1f | %.2f | %.2f |\n", c.name, static_cast<double>(c.t), fps,
+               1000 / fps, floor_fps / fps);
+    }
+    return 0;
+}
