@@ -63,7 +63,7 @@ CalibrationTable measure_calibration(const DecodedAudio& audio, double fps)
     std::vector<float> mono(frame_count);
     mix_to_mono(audio.samples.data(), audio.channels, frame_count, mono.data());
 
-    std::vector<double> b[CALIBRATION_SCENES], g[CALIBRATION_SCENES], bands[4];
+    std::vector<double> b[CALIBRATION_SCENES], g[CALIBRATION_SCENES], bands[4], intro[4];
     float window[SPECTRUM_WINDOW];
     float spectrum[SPECTRUM_SIZE];
     for (int n = 0;; n++) {
@@ -81,7 +81,12 @@ CalibrationTable measure_calibration(const DecodedAudio& audio, double fps)
         compute_spectrum(window, spectrum);
         Levels levels = band_levels(spectrum);
 
-        if (t >= 4.0f && t < 17.0f) {
+        if (t < 4.0f) {
+            intro[0].push_back(levels.bass);
+            intro[1].push_back(levels.low);
+            intro[2].push_back(levels.mid);
+            intro[3].push_back(levels.high);
+        } else if (t < 17.0f) {
             bands[0].push_back(levels.bass);
             bands[1].push_back(levels.low);
             bands[2].push_back(levels.mid);
@@ -97,7 +102,10 @@ CalibrationTable measure_calibration(const DecodedAudio& audio, double fps)
         table.brightness[s] = percentiles(b[s]);
         table.grey[s] = percentiles(g[s]);
     }
-    for (int i = 0; i < 4; i++) table.band[i] = percentiles(bands[i]);
+    for (int i = 0; i < 4; i++) {
+        table.band[i] = percentiles(bands[i]);
+        table.intro_band[i] = percentiles(intro[i]);
+    }
     return table;
 }
 
@@ -117,10 +125,13 @@ std::string format_calibration(const CalibrationTable& table)
         out += line;
     }
     static const char* band_names[4] = {"bass_level", "low_level", "mid_level", "high_level"};
-    out += "\n| band, 4 <= t < 17 | median | p90 | p99 |\n|---|---|---|---|\n";
+    out += "\n| band | median, 4 <= t < 17 | p90 | p99 | intro median, t < 4 | p90 | p99 |\n"
+           "|---|---|---|---|---|---|---|\n";
     for (int i = 0; i < 4; i++) {
-        snprintf(line, sizeof line, "| %s | %.3f | %.3f | %.3f |\n", band_names[i],
-                 table.band[i].median, table.band[i].p90, table.band[i].p99);
+        const Percentiles& p = table.band[i];
+        const Percentiles& q = table.intro_band[i];
+        snprintf(line, sizeof line, "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n",
+                 band_names[i], p.median, p.p90, p.p99, q.median, q.p90, q.p99);
         out += line;
     }
     return out;

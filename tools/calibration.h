@@ -18,6 +18,7 @@ struct CalibrationTable {
     Percentiles brightness[CALIBRATION_SCENES]; // the scene's brightness factor b
     Percentiles grey[CALIBRATION_SCENES];       // the overlay flash's grey in that scene
     Percentiles band[4];                   // bass, low, mid and high over 4 <= t < 17
+    Percentiles intro_band[4];             // the same over the intro, t < 4
     double seconds;                        // length of the music
 };
 
