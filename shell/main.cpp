@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "assets/assets.h"
+#include "shell/leak_check.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
     init_display();
+    check_leaks_at_exit();
     load_assets(); // needs the context; done before the music so the clock starts near 0
 
     glutDisplayFunc(display_frame);

@@ -4,6 +4,8 @@
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include "shell/leak_check.h"
 #include <link.h>
 
 #include <cstring>
@@ -31,5 +33,7 @@ int main(int argc, char** argv)
     // freeglut maps the window asynchronously; let it settle so pixel reads are defined
     for (int i = 0; i < 3; i++)
         glutMainLoopEvent();
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    check_leaks_now();
+    return result;
 }
