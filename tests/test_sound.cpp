@@ -30,6 +30,12 @@ static void sleep_ms(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Peak amplitude of a sine centred on a bin that reads `magnitude` there (Hann: |X| = N/4).
+static float level_reading(float magnitude)
+{
+    return magnitude / (SPECTRUM_WINDOW / 4 * SPECTRUM_GAIN);
+}
+
 static int peak_bin(const float* spectrum)
 {
     return static_cast<int>(std::max_element(spectrum, spectrum + SPECTRUM_SIZE) - spectrum);
@@ -187,22 +193,23 @@ TEST_F(SoundTest, SineLandsInItsBinWithItsLevel)
 {
     struct Case {
         int bin;
-        float level;
-        float expected; // in the bin; clamped at 1
-    } cases[] = {{10, 1.0f, 1.0f}, {100, 0.5f, 0.5f}, {300, 0.25f, 0.25f}, {64, 3.0f, 1.0f}};
+        float reading; // expected in the bin; above 1 the sine is clamped to 1
+    } cases[] = {{10, 0.9f}, {100, 0.5f}, {300, 0.25f}, {64, 3.0f}};
     for (const Case& c : cases) {
-        std::vector<float> mono = make_tones({{bin_frequency(c.bin), c.level, 0.1}}, 1, 44100);
+        std::vector<float> mono =
+            make_tones({{bin_frequency(c.bin), level_reading(c.reading), 0.1}}, 1, 44100);
         float magnitudes[SPECTRUM_SIZE];
         compute_spectrum(mono.data() + 1000, magnitudes);
-        EXPECT_NEAR(magnitudes[c.bin], c.expected, 0.01f) << "bin " << c.bin;
-        if (c.expected < 1.0f) { // Hann: the neighbours at half, the rest leaks almost nothing
+        float expected = std::min(c.reading, 1.0f);
+        EXPECT_NEAR(magnitudes[c.bin], expected, 0.01f) << "bin " << c.bin;
+        if (c.reading < 1.0f) { // Hann: the neighbours at half, the rest leaks almost nothing
             EXPECT_EQ(peak_bin(magnitudes), c.bin);
-            EXPECT_NEAR(magnitudes[c.bin + 1], c.level * 0.5f, 0.01f);
+            EXPECT_NEAR(magnitudes[c.bin + 1], c.reading * 0.5f, 0.01f);
+            float far = 0.0f;
+            for (int k = 0; k < SPECTRUM_SIZE; k++)
+                if (std::abs(k - c.bin) > 3) far = std::max(far, magnitudes[k]);
+            EXPECT_LT(far, 0.005f * c.reading) << "bin " << c.bin;
         }
-        float far = 0.0f;
-        for (int k = 0; k < SPECTRUM_SIZE; k++)
-            if (std::abs(k - c.bin) > 3) far = std::max(far, magnitudes[k]);
-        EXPECT_LT(far, 0.002f) << "bin " << c.bin;
         for (float m : magnitudes) {
             EXPECT_GE(m, 0.0f);
             EXPECT_LE(m, 1.0f);
@@ -212,7 +219,8 @@ TEST_F(SoundTest, SineLandsInItsBinWithItsLevel)
 
 TEST_F(SoundTest, DecodedFileGivesTheSameSpectrumAsTheSignal)
 {
-    std::vector<float> stereo = make_tones({{bin_frequency(40), 0.5f, 0.5}}, 2, 44100);
+    std::vector<float> stereo =
+        make_tones({{bin_frequency(40), level_reading(0.5f), 0.5}}, 2, 44100);
     std::string ogg = encode_ogg(stereo, 2, 44100);
     DecodedAudio audio;
     ASSERT_TRUE(decode_ogg_memory(reinterpret_cast<const unsigned char*>(ogg.data()), ogg.size(),
@@ -310,7 +318,8 @@ TEST_F(SoundTest, FilesOfAnyRateAndLayoutPlayAtTheirSpeed)
     const double seconds = 2.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = file("rate.ogg", encode_ogg(make_tones({{bin_frequency(c.bin), 0.5f,
+        std::string path = file("rate.ogg", encode_ogg(make_tones({{bin_frequency(c.bin),
+                                                                     level_reading(0.5f),
                                                                      seconds}},
                                                                    c.channels, c.rate),
                                                         c.channels, c.rate));
@@ -360,8 +369,8 @@ TEST_F(SoundTest, SpectrumFollowsWhatIsHeardNotWhatIsDecoded)
 {
     // one tone for a second, another after it: the layer decodes well ahead of the switch
     std::string path = file("switch.ogg",
-                            encode_ogg(make_tones({{bin_frequency(20), 0.5f, 1.0},
-                                                   {bin_frequency(120), 0.5f, 1.0}},
+                            encode_ogg(make_tones({{bin_frequency(20), level_reading(0.5f), 1.0},
+                                                   {bin_frequency(120), level_reading(0.5f), 1.0}},
                                                   2, 44100),
                                        2, 44100));
     EXPECT_EQ(run_start(path), "");
