@@ -80,6 +80,7 @@ struct SoundTest : testing::Test {
 struct Reading {
     double wall;
     int ms;
+    int handed_ms; // music handed to the device, read just after ms
     int peak;
     float peak_level;
 };
@@ -93,6 +94,7 @@ static std::vector<Reading> watch_until_end(double expected_seconds)
     while (!music_has_ended() && wall_seconds() < give_up) {
         Reading r;
         r.ms = FSOUND_Stream_GetTime(music_stream);
+        r.handed_ms = fsound_handed_ms();
         r.wall = wall_seconds();
         const float* s = FSOUND_DSP_GetSpectrum();
         r.peak = peak_bin(s);
@@ -327,8 +329,9 @@ TEST_F(SoundTest, FilesOfAnyRateAndLayoutPlayAtTheirSpeed)
         std::vector<Reading> r = watch_until_end(seconds);
         ASSERT_TRUE(music_has_ended());
         ASSERT_GT(r.size(), 100u);
-        // never backwards
+        // never backwards, never ahead of what the device was given
         for (size_t i = 1; i < r.size(); i++) ASSERT_GE(r[i].ms, r[i - 1].ms) << i;
+        for (const Reading& x : r) ASSERT_LE(x.ms, x.handed_ms);
         // the whole file is heard, converted to the same length at the device rate
         int final_ms = FSOUND_Stream_GetTime(music_stream);
         EXPECT_NEAR(final_ms, 2000, 25);
