@@ -22,12 +22,17 @@ echo "Testing on Xvfb display $DISPLAY"
 # Tests play through SDL's dummy driver: a real-time clock with no sound card.
 export SDL_AUDIODRIVER=dummy
 
-ctest --test-dir build --output-on-failure --timeout 900
+failed=0
+ctest --test-dir build --output-on-failure --timeout 900 || failed=1
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan --output-on-failure --timeout 1800
+ctest --test-dir build-asan --output-on-failure --timeout 1800 || failed=1
 
+if [ $failed -ne 0 ]; then
+    echo "Some tests failed."
+    exit 1
+fi
 echo "All tests passed."
