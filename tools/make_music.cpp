@@ -81,6 +81,8 @@ constexpr float SNARE_AIR = 0.6f;
 constexpr float REESE_CUTOFF_LOW = 400.0f;   // the reese's low-pass wobbles from here ...
 constexpr float REESE_CUTOFF_SWEEP = 2100.0f; // ... up by this much, into the 1-2.5 kHz growl
 constexpr float REESE_LEVEL = 0.45f;
+constexpr float DROP_PAD_CUTOFF = 2600.0f; // pads open into the 1-2.5 kHz band under the beat
+constexpr float STAB_LEVEL = 0.13f;
 constexpr float BELL_LEVEL = 0.055f;
 constexpr int BELL_LOWEST = 101;  // F7, 2.8 kHz
 constexpr int BELL_HIGHEST = 112; // E8, 5.3 kHz
@@ -345,15 +347,15 @@ static void add_stab(Bus &bus, int at, const Chord &chord, float vel)
     for (int i = 0; i < len; i++) {
         float t = static_cast<float>(i) / SAMPLE_RATE;
         if (i % 16 == 0) {
-            set_svf(fl, 500.0f + 5000.0f * decay(t, 0.05f), 0.35f);
-            set_svf(fr, 520.0f + 5200.0f * decay(t, 0.05f), 0.35f);
+            set_svf(fl, 800.0f + 3200.0f * decay(t, 0.05f), 0.35f);
+            set_svf(fr, 830.0f + 3300.0f * decay(t, 0.05f), 0.35f);
         }
         float l = 0.0f, r = 0.0f;
         for (int v = 0; v < 5; v++) {
             l += saw_next(osc[v][0], hz[v][0]);
             r += saw_next(osc[v][1], hz[v][1]);
         }
-        float g = decay(t, 0.16f) * std::min(1.0f, t / 0.002f) * vel * 0.09f * tail_fade(i, len);
+        float g = decay(t, 0.16f) * std::min(1.0f, t / 0.002f) * vel * STAB_LEVEL * tail_fade(i, len);
         l = run_svf(fl, l).low * g;
         r = run_svf(fr, r).low * g;
         mix_at(bus, at + i, l, 1.0f, 0.0f);
@@ -579,7 +581,7 @@ static void sequence_song()
             play_break(drums_bus, bar, second, phrase_end ? 2 : (block_end ? 1 : 0));
             play_hats(drums_bus, bar, 1.0f, false, bar % 2 == 1);
             play_bass(bar, RIFF_DROP, 4, 1.0f, 1.0f);
-            add_pad(music_bus, bar_start, bar_len, chord, 0.45f, 1200.0f);
+            add_pad(music_bus, bar_start, bar_len, chord, 0.6f, DROP_PAD_CUTOFF);
             add_stab(music_bus, bar_start + frame_at(6), chord, 0.8f);
             if (bar_in_block % 2 == 0)
                 add_stab(music_bus, bar_start + frame_at(13), chord, 0.6f);
@@ -593,7 +595,7 @@ static void sequence_song()
             play_break(drums_bus, bar, false, block_end ? 1 : 0);
             play_hats(drums_bus, bar, 0.9f, true, false);
             play_bass(bar, RIFF_ROLL, 6, 0.8f, 1.0f);
-            add_pad(music_bus, bar_start, bar_len, chord, 0.7f, 1800.0f);
+            add_pad(music_bus, bar_start, bar_len, chord, 0.7f, 2400.0f);
             play_arp(music_bus, bar, 0.7f, 1.0f);
             break;
         case SEC_BREAKDOWN:
@@ -617,7 +619,7 @@ static void sequence_song()
             play_break(drums_bus, bar, true, block_end ? 2 : 0);
             play_hats(drums_bus, bar, 1.0f, bar % 2 == 0, true);
             play_bass(bar, RIFF_ROLL, 6, 1.0f, 1.0f);
-            add_pad(music_bus, bar_start, bar_len, chord, 0.5f, 1500.0f);
+            add_pad(music_bus, bar_start, bar_len, chord, 0.6f, DROP_PAD_CUTOFF);
             add_stab(music_bus, bar_start + frame_at(6), chord, 0.8f);
             play_arp(music_bus, bar, 0.55f, 0.9f);
             break;
