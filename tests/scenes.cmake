@@ -5,3 +5,4 @@ add_test(NAME demo_end_to_end
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/demo_end_to_end.sh $<TARGET_FILE:tiva>
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(demo_end_to_end PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 240)
+tiva_test(test_scene_pictures tests/test_scene_pictures.cpp)

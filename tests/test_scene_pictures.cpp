@@ -1,0 +1,169 @@
+// Pictures of every scene under the real assets and the real soundtrack: the spectrum of
+// each frame is computed from the decoded music at the frame's time, as the live sound
+// layer computes it. Each scene, at a moment when it is on screen, must show a lit picture
+// with detail, and its picture one beat later must differ.
+
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "assets/assets.h"
+#include "render/render.h"
+#include "scenes/scenes.h"
+#include "shell/shell.h"
+#include "sound/sound.h"
+#include "sound/spectrum.h"
+#include "test_support.h"
+
+// ---------------------------------------------------------------------------------------
+// Fixture
+
+static DecodedAudio music;
+static std::vector<float> music_mono;
+static float frame_spectrum[SPECTRUM_SIZE];
+
+static void load_once()
+{
+    if (!music_mono.empty())
+        return;
+    fill_noise_pixels();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    feedback_texture = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, noise_pixels);
+    load_assets();
+    ASSERT_TRUE(decode_ogg_file("data/wobunmix.ogg", &music));
+    size_t frames = music.samples.size() / static_cast<size_t>(music.channels);
+    music_mono.resize(frames);
+    mix_to_mono(music.samples.data(), music.channels, frames, music_mono.data());
+    music_bpm = 174.0f;
+}
+
+// One frame of the demo at music time t (in blocks), as display_frame draws it.
+static void draw_frame_at(float t)
+{
+    int32_t ms = static_cast<int32_t>(t * 960000.0 / 174.0);
+    fsound_time_override_ms = ms;
+    int64_t end = static_cast<int64_t>(ms) * music.rate / 1000;
+    float window[SPECTRUM_WINDOW];
+    for (int i = 0; i < SPECTRUM_WINDOW; i++) {
+        int64_t frame = end - SPECTRUM_WINDOW + i;
+        window[i] = frame < 0 ? 0.0f : music_mono[static_cast<size_t>(frame)];
+    }
+    compute_spectrum(window, frame_spectrum);
+    fsound_spectrum_override = frame_spectrum;
+    float clock = static_cast<float>(beat_time());
+    update_band_levels();
+    draw_scene(scene_for_time(clock), clock);
+}
+
+struct Picture {
+    std::vector<unsigned char> rgb;
+    double mean, deviation; // of the luminance, 0..255
+};
+
+static Picture read_picture()
+{
+    Picture p;
+    p.rgb.resize(640 * 480 * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    double sum = 0, squares = 0;
+    for (size_t i = 0; i < p.rgb.size(); i += 3) {
+        double y = 0.299 * p.rgb[i] + 0.587 * p.rgb[i + 1] + 0.114 * p.rgb[i + 2];
+        sum += y;
+        squares += y * y;
+    }
+    double n = 640.0 * 480.0;
+    p.mean = sum / n;
+    p.deviation = std::sqrt(std::fmax(0.0, squares / n - p.mean * p.mean));
+    return p;
+}
+
+static double mean_difference(const Picture& a, const Picture& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.rgb.size(); i++)
+        sum += std::abs(a.rgb[i] - b.rgb[i]);
+    return sum / static_cast<double>(a.rgb.size());
+}
+
+// The picture at t, after the frames just before it, so effects that draw over the last
+// frame (scene_6) see what the demo would have left there.
+static Picture picture_at(float t)
+{
+    for (int i = 3; i >= 1; i--) {
+        draw_frame_at(t - static_cast<float>(i) / 60.0f * 174.0f / 960.0f);
+        glutSwapBuffers();
+    }
+    draw_frame_at(t);
+    return read_picture();
+}
+
+// ---------------------------------------------------------------------------------------
+
+static void save_ppm(const Picture& p, const std::string& path)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return;
+    fprintf(f, "P6 640 480 255\n");
+    for (int y = 479; y >= 0; y--)
+        fwrite(&p.rgb[static_cast<size_t>(y) * 640 * 3], 1, 640 * 3, f);
+    fclose(f);
+}
+
+// Each scene, on the brightest of its first eight beats on screen (the scenes flash with
+// the hits, so "lit" is judged on the loud moments), shows a picture with light and detail,
+// and the picture one beat later differs from it. The pictures are kept as scene_*.ppm.
+TEST(ScenePictures, EachSceneIsLitAndMovesWithTheBeat)
+{
+    load_once();
+    const float beat = 1.0f / 16.0f; // one block is 16 beats
+    // the spectrum is of the 1024 samples (23 ms) that end at the frame: a hit on the beat
+    // shows a little after it
+    const float hit_delay = 0.006f; // blocks, 33 ms
+    struct Case {
+        const char* name;
+        int scene;
+        int first_beat, last_beat;
+    } cases[] = {
+        {"intro", SCENE_INTRO, 2 * 16, 4 * 16 - 2}, {"scene_0", 0, 64, 272}, {"scene_1", 1, 64, 272},
+        {"scene_2", 2, 64, 272}, {"scene_3", 3, 64, 272}, {"scene_4", 4, 64, 272},
+        {"scene_5", 5, 64, 272}, {"scene_6", 6, 64, 272}, {"scene_end", SCENE_END, 17 * 16, 17 * 16 + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture best;
+        best.mean = -1;
+        float best_t = 0;
+        int tried = 0;
+        for (int b = c.first_beat; b < c.last_beat && tried < 8; b++) {
+            float t = static_cast<float>(b) * beat + hit_delay;
+            if (scene_for_time(t) != c.scene || scene_for_time(t + beat) != c.scene)
+                continue;
+            tried++;
+            Picture p = picture_at(t);
+            if (p.mean > best.mean) {
+                best = p;
+                best_t = t;
+            }
+        }
+        ASSERT_GT(tried, 0);
+        Picture later = picture_at(best_t + beat);
+        double difference = mean_difference(best, later);
+        printf("%-9s t = %6.3f: mean %5.1f, deviation %5.1f; a beat later: mean %5.1f, "
+               "difference %5.1f\n", c.name, static_cast<double>(best_t), best.mean,
+               best.deviation, later.mean, difference);
+        save_ppm(best, std::string(c.name) + ".ppm");
+        EXPECT_GT(best.mean, 12.0);
+        EXPECT_GT(best.deviation, 3.0); // the intro is blurred soft on purpose
+        EXPECT_GT(difference, 4.0);
+    }
+}
