@@ -106,8 +106,25 @@ wait_end $pid 10
 stop_xvfb_outer=$DISPLAY
 start_xvfb 1024x768x24 || fail "second Xvfb"
 run_yes 1024x768
-sleep 3
-import -window root big.png 2>/dev/null || fail "screenshot"
+# The frame fills the screen, not its lower-left 640x480: once the intro lights up (a few
+# seconds in), the screen's top band, outside that corner, is as lit as the corner.
+filled=""
+for _ in $(seq 40); do
+    sleep 0.5
+    import -window root big.png 2>/dev/null || continue
+    corner=$(convert big.png -crop 640x480+0+288 -format "%[fx:mean*255]" info:)
+    top=$(convert big.png -crop 1024x288+0+0 -format "%[fx:mean*255]" info:)
+    if awk -v c="$corner" 'BEGIN { exit !(c > 4) }'; then
+        filled=$(awk -v c="$corner" -v t="$top" 'BEGIN { print (t > 0.3 * c) ? "yes" : "no" }')
+        echo "screenshot: corner mean $corner, top band mean $top"
+        break
+    fi
+done
+case $filled in
+    yes) pass "the frame fills the 1024x768 screen" ;;
+    no) fail "the frame stays in the corner" ;;
+    *) fail "no lit frame within 20 s" ;;
+esac
 press Escape
 wait_end $pid 10
 [ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status"
