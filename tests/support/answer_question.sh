@@ -31,6 +31,15 @@ h=${size#*x}
 absolute=${geometry##* }
 ax=$(echo "$absolute" | cut -d+ -f2)
 ay=$(echo "$absolute" | cut -d+ -f3)
-sleep 0.3 # let the box map and draw before it gets keys
-xdotool mousemove $((ax + w / 2)) $((ay + h / 2))
-xdotool key "$key"
+# A key that arrives before the box is ready to take it is lost: press until it goes.
+for _ in 1 2 3 4 5 6 7 8; do
+    sleep 0.3
+    xdotool mousemove $((ax + w / 2)) $((ay + h / 2))
+    xdotool key "$key"
+    for _ in $(seq 20); do
+        sleep 0.1
+        xwininfo -root -tree 2>/dev/null | grep -q '"Displaymode"' || exit 0
+    done
+done
+echo "answer_question: the box did not take the key" >&2
+exit 1
