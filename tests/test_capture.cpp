@@ -334,6 +334,19 @@ TEST(CaptureBinary, Mp4WithoutFfmpegFailsClearly)
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// An ffmpeg that dies at once: the frames cannot be handed over, and the tool says so.
+TEST(CaptureBinary, Mp4WhenFfmpegFailsSaysSo)
+{
+    std::string dir = make_temp_dir("tiva-capture-badffmpeg-");
+    ASSERT_TRUE(write_file(dir + "/ffmpeg", "#!/bin/sh\necho 'no encoder here' >&2\nexit 3\n"));
+    ASSERT_EQ(std::system(("chmod +x '" + dir + "/ffmpeg'").c_str()), 0);
+    RunResult r = run_capture("--from 1 --to 1.5 --out " + dir + "/v.mp4",
+                              "PATH='" + dir + ":/usr/bin:/bin'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no encoder here"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tiva-capture: ffmpeg"), std::string::npos) << r.err;
+}
+
 // Two runs of the same command write the same bytes, frame for frame, across scene changes
 // (rand15's users scene_1 and scene_4 among them) and the end scene.
 TEST(CaptureBinary, SameRangeSameBytes)
