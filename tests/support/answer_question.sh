@@ -32,9 +32,13 @@ absolute=${geometry##* }
 ax=$(echo "$absolute" | cut -d+ -f2)
 ay=$(echo "$absolute" | cut -d+ -f3)
 # A key that arrives before the box is ready to take it is lost: press until it goes.
+id=$(echo "$line" | awk '{print $1}')
 for _ in 1 2 3 4 5 6 7 8; do
     sleep 0.3
+    # enter the box afresh and give it the focus, so the key cannot go elsewhere
+    xdotool mousemove 0 0
     xdotool mousemove $((ax + w / 2)) $((ay + h / 2))
+    xdotool windowfocus "$id" 2>/dev/null
     xdotool key "$key"
     for _ in $(seq 20); do
         sleep 0.1
