@@ -81,11 +81,7 @@ int main(int argc, char** argv)
     glutCreateWindow("TIVA");
     glutDisplayFunc([] {});
     fill_noise_pixels();
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    feedback_texture = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, noise_pixels);
+    create_feedback_texture();
 
     Clock::time_point assets_start = Clock::now();
     load_assets();

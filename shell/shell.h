@@ -14,6 +14,8 @@ extern uint32_t feedback_texture; // 512x256 texture the screen effects copy the
 int rand15();
 // Low 8 bits of one rand15 draw per byte of noise_pixels, first byte first.
 void fill_noise_pixels();
+// Generates feedback_texture with noise_pixels as its first contents; needs a GL context.
+void create_feedback_texture();
 // Noise, the "Fullscreen?" question, the 640x480 display and feedback_texture.
 void init_display();
 // Escape ends the program with status 0; every other key is ignored.

@@ -70,6 +70,12 @@ void init_display()
         open_full_screen(); // Yes, or a box that could not be shown
     }
 
+    create_feedback_texture();
+}
+
+// No texture parameter or environment is set here: the effects set their own at every use.
+void create_feedback_texture()
+{
     GLuint name = 0;
     glGenTextures(1, &name);
     feedback_texture = name;

@@ -31,11 +31,7 @@ static void load_once()
     if (!music_mono.empty())
         return;
     fill_noise_pixels();
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    feedback_texture = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, noise_pixels);
+    create_feedback_texture();
     load_assets();
     ASSERT_TRUE(decode_ogg_file("data/wobunmix.ogg", &music));
     size_t frames = music.samples.size() / static_cast<size_t>(music.channels);

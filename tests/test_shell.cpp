@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "shell/shell.h"
 #include "test_support.h"
 
@@ -128,4 +131,22 @@ TEST(GlErrorReport, UnknownCode)
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     EXPECT_EQ(report_output(), "\nUNKNOWN GL_ERROR\n");
+}
+
+// The noise is the feedback texture's first picture, byte for byte, at 512x256.
+TEST(FeedbackTexture, StartsAsTheNoise)
+{
+    fill_noise_pixels();
+    create_feedback_texture();
+    GLint bound = 0, width = 0, height = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<uint32_t>(bound), feedback_texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    EXPECT_EQ(width, 512);
+    EXPECT_EQ(height, 256);
+    std::vector<unsigned char> texels(sizeof noise_pixels);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    EXPECT_EQ(0, memcmp(texels.data(), noise_pixels, sizeof noise_pixels));
 }
