@@ -27,6 +27,24 @@
 // ---------------------------------------------------------------------------------------
 // Helpers
 
+static std::vector<std::string> temp_dirs; // removed at exit: frame folders run to 50 MB
+
+static void remove_temp_dirs()
+{
+    for (const std::string& dir : temp_dirs)
+        if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
+            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
+}
+
+// A fresh folder, removed when the test program ends.
+static std::string temp_dir(const char* prefix)
+{
+    if (temp_dirs.empty()) std::atexit(remove_temp_dirs);
+    std::string dir = make_temp_dir(prefix);
+    temp_dirs.push_back(dir);
+    return dir;
+}
+
 struct RunResult {
     int status; // exit status, or -1 if it did not exit
     std::string err;
@@ -38,7 +56,7 @@ struct RunResult {
 // driver's leaks cannot be suppressed by name. Our own code's leaks show in this process.
 static RunResult run_capture(const std::string& args, const std::string& env = "")
 {
-    static std::string dir = make_temp_dir("tiva-capture-run-");
+    static std::string dir = temp_dir("tiva-capture-run-");
     std::string err_path = dir + "/stderr.txt";
     const char* asan = std::getenv("ASAN_OPTIONS");
     std::string sanitizer = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' ";
@@ -325,7 +343,7 @@ TEST(CaptureBinary, RefusesBadOptionsAndUnwritableOutputs)
 
 TEST(CaptureBinary, Mp4WithoutFfmpegFailsClearly)
 {
-    std::string dir = make_temp_dir("tiva-capture-noffmpeg-");
+    std::string dir = temp_dir("tiva-capture-noffmpeg-");
     RunResult r = run_capture("--from 1 --to 2 --out " + dir + "/v.mp4", "PATH=/nonexistent");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("needs ffmpeg"), std::string::npos) << r.err;
@@ -337,7 +355,7 @@ TEST(CaptureBinary, Mp4WithoutFfmpegFailsClearly)
 // An ffmpeg that dies at once: the frames cannot be handed over, and the tool says so.
 TEST(CaptureBinary, Mp4WhenFfmpegFailsSaysSo)
 {
-    std::string dir = make_temp_dir("tiva-capture-badffmpeg-");
+    std::string dir = temp_dir("tiva-capture-badffmpeg-");
     ASSERT_TRUE(write_file(dir + "/ffmpeg", "#!/bin/sh\necho 'no encoder here' >&2\nexit 3\n"));
     ASSERT_EQ(std::system(("chmod +x '" + dir + "/ffmpeg'").c_str()), 0);
     RunResult r = run_capture("--from 1 --to 1.5 --out " + dir + "/v.mp4",
@@ -357,7 +375,7 @@ TEST(CaptureBinary, SameRangeSameBytes)
     for (auto range : ranges) {
         std::string dirs[2];
         for (std::string& dir : dirs) {
-            dir = make_temp_dir("tiva-capture-same-");
+            dir = temp_dir("tiva-capture-same-");
             char args[128];
             std::snprintf(args, sizeof args, "--fps 30 --from %.2f --to %.2f --out ", range.from,
                           range.to);
@@ -394,8 +412,8 @@ TEST(CaptureBinary, RangeAndStillMatchALongerCapture)
     ASSERT_GT(inside, 0) << "scene_6 runs for three frames at 10 fps somewhere";
     int64_t long_from = inside - 25, end = inside + 6;
 
-    std::string long_dir = make_temp_dir("tiva-capture-long-");
-    std::string short_dir = make_temp_dir("tiva-capture-short-");
+    std::string long_dir = temp_dir("tiva-capture-long-");
+    std::string short_dir = temp_dir("tiva-capture-short-");
     char args[160];
     std::snprintf(args, sizeof args, "--fps %d --from %.3f --to %.3f --out ", fps,
                   static_cast<double>(long_from) / fps, static_cast<double>(end) / fps);
@@ -430,7 +448,7 @@ constexpr double LIT_DEVIATION_FLOOR = 3.0;
 TEST(CaptureBinary, EveryScenesBrightestFrameIsLitAndItsStillMatches)
 {
     const int fps = 4;
-    std::string dir = make_temp_dir("tiva-capture-survey-");
+    std::string dir = temp_dir("tiva-capture-survey-");
     RunResult r = run_capture("--fps 4 --out " + dir);
     ASSERT_EQ(r.status, 0) << r.err;
     int64_t frames = first_frame_at(music_seconds(demo_music()), fps);
@@ -479,7 +497,7 @@ TEST(CaptureBinary, EveryScenesBrightestFrameIsLitAndItsStillMatches)
 TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
 {
     double seconds = 17.5 * 960000.0 / 174.0 / 1000.0;
-    std::string path = make_temp_dir("tiva-capture-logo-") + "/logo.png";
+    std::string path = temp_dir("tiva-capture-logo-") + "/logo.png";
     char args[64];
     std::snprintf(args, sizeof args, "--still %.4f --out ", seconds);
     RunResult r = run_capture(args + path);
@@ -533,7 +551,7 @@ TEST(CaptureBinary, WavAndY4mOfARange)
 {
     const int fps = 25;
     const double from = 30.0, to = 30.4;
-    std::string dir = make_temp_dir("tiva-capture-y4m-");
+    std::string dir = temp_dir("tiva-capture-y4m-");
     RunResult r = run_capture("--fps 25 --from 30 --to 30.4 --out " + dir + "/v.y4m");
     ASSERT_EQ(r.status, 0) << r.err;
     r = run_capture("--fps 25 --from 30 --to 30.4 --out " + dir + "/frames");
@@ -593,7 +611,7 @@ TEST(CaptureBinary, Mp4HasTheRangesFramesAndDuration)
 {
     if (find_on_path("ffmpeg").empty() || find_on_path("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg is not installed here";
-    std::string dir = make_temp_dir("tiva-capture-mp4-");
+    std::string dir = temp_dir("tiva-capture-mp4-");
     std::string mp4 = dir + "/v.mp4";
     RunResult r = run_capture("--fps 30 --from 50 --to 52 --out " + mp4);
     ASSERT_EQ(r.status, 0) << r.err;
