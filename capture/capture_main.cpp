@@ -17,6 +17,7 @@
 #include "assets/assets.h"
 #include "capture/capture.h"
 #include "render/render.h"
+#include "shell/leak_check.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 
@@ -141,6 +142,7 @@ static void open_window()
     glutInitWindowPosition(0, 0);
     glutCreateWindow("TIVA capture");
     glutDisplayFunc([] {}); // freeglut ends the process if a mapped window has none
+    check_leaks_at_exit();
     for (int i = 0; i < 3; i++) glutMainLoopEvent(); // the window is mapped asynchronously
 }
 

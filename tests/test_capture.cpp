@@ -51,16 +51,12 @@ struct RunResult {
 };
 
 // Runs tiva-capture in the current folder (the build tree, where data/ is) with a shell
-// command line of arguments; env is prepended as shell assignments. Under LeakSanitizer
-// the binary's status would be replaced: Mesa unloads its driver before the report, so the
-// driver's leaks cannot be suppressed by name. Our own code's leaks show in this process.
+// command line of arguments; env is prepended as shell assignments.
 static RunResult run_capture(const std::string& args, const std::string& env = "")
 {
     static std::string dir = temp_dir("tiva-capture-run-");
     std::string err_path = dir + "/stderr.txt";
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    std::string sanitizer = "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":detect_leaks=0' ";
-    std::string command = sanitizer + env + " '" + std::string(TIVA_CAPTURE) + "' " + args +
+    std::string command = env + " '" + std::string(TIVA_CAPTURE) + "' " + args +
                           " >/dev/null 2>'" + err_path + "'";
     int raw = std::system(command.c_str());
     RunResult r;

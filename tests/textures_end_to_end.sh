@@ -29,12 +29,6 @@ wait_end()
 # cannot be shown goes on without it.
 answer_no() { $ANSWER No 10 >/dev/null 2>&1 & }
 
-# Under LeakSanitizer the demo would end with its status replaced: Mesa unloads its driver
-# before the report, so the driver's leaks cannot be suppressed by name. Leaks of our own
-# code are checked by the in-process tests; here only messages and statuses matter.
-ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
-export ASAN_OPTIONS
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_pictures_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/broken" "$work/whole"
