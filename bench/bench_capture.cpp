@@ -59,13 +59,7 @@ static void open_window(int* argc, char** argv)
     glutDisplayFunc([] {});
     for (int i = 0; i < 3; i++) glutMainLoopEvent();
     fill_noise_pixels();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    feedback_texture = texture;
-    glBindTexture(GL_TEXTURE_2D, feedback_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, EFFECT_WIDTH, EFFECT_HEIGHT, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, noise_pixels);
+    create_feedback_texture();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -79,12 +79,7 @@ static int scene_of_frame(int64_t n)
 static void draw_frame(int64_t n)
 {
     set_clock(n);
-    float t = static_cast<float>(beat_time());
-    int scene = scene_for_time(t);
-    update_band_levels();
-    draw_scene(scene, t);
-    present_frame();
-    report_gl_error();
+    render_frame();
 }
 
 // Reads the back buffer before the swap (the front one reads black under llvmpipe).
@@ -152,13 +147,7 @@ static void init_capture_display()
 {
     fill_noise_pixels();
     open_window();
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    feedback_texture = texture;
-    glBindTexture(GL_TEXTURE_2D, feedback_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, EFFECT_WIDTH, EFFECT_HEIGHT, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, noise_pixels);
+    create_feedback_texture();
 }
 
 static bool gl_has_discard()

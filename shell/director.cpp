@@ -54,6 +54,16 @@ void draw_scene(int scene, float t)
     }
 }
 
+void render_frame()
+{
+    float t = static_cast<float>(beat_time()); // one clock reading serves the whole frame
+    int scene = scene_for_time(t);
+    update_band_levels();
+    draw_scene(scene, t);
+    present_frame();
+    report_gl_error();
+}
+
 void display_frame()
 {
     // The sound layer only raises a flag when the music has been heard to its end: ending
@@ -61,13 +71,7 @@ void display_frame()
     if (music_has_ended())
         exit(0);
 
-    float t = static_cast<float>(beat_time());
-    int scene = scene_for_time(t);
-    update_band_levels();
-    draw_scene(scene, t);
-
-    present_frame();
-    report_gl_error();
+    render_frame();
     glutSwapBuffers();
     glutPostRedisplay();
 }

@@ -36,6 +36,8 @@ int scene_slot(float t);
 
 // Runs the scene that scene_for_time chose; the frame stays in the back buffer.
 void draw_scene(int scene, float t);
+// One frame up to the swap: clock, scene choice, band levels, scene, stretch, error report.
+void render_frame();
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
 void display_frame();
 // Prints the name of one pending GL error, if any, on standard output.
