@@ -1,4 +1,4 @@
-// Frames per second of each scene at a fixed time, under a loud moment of the soundtrack's
+// Frames per second of each scene at a fixed time, under a moment of the soundtrack's
 // spectrum, next to the fill floor measured in the same run (one opaque full-window
 // textured quad per frame, the least any scene draws); and the start-up time to the first
 // frame next to the time of loading the assets alone.
@@ -98,7 +98,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot decode data/wobunmix.ogg\n");
         return 1;
     }
-    spectrum_at(audio, 30.0); // a loud moment in the first drop
+    spectrum_at(audio, 30.0); // a moment of the first drop: the effects cost the same at any level
     fsound_spectrum_override = loud_spectrum;
     update_band_levels();
     floor_texture = overlay_textures[0];
