@@ -1,6 +1,8 @@
 // The six procedural reliefs. Each is a raw field built from seeded gradient noise and a
 // few shapes, rescaled so that its lowest and highest values over the mesh lattice map to
 // exactly 0 and 1: the quantised heights then always reach both k = 0 and k = 255.
+
+#include "tools/hash.h"
 #include "tools/heightfield.h"
 
 #include <cmath>
@@ -25,26 +27,6 @@ static double range_high[RELIEF_COUNT];
 
 // ---------------------------------------------------------------------------------------
 // Helpers
-
-static uint32_t hash3(uint32_t seed, int32_t a, int32_t b)
-{
-    uint32_t h = seed ^ 0x9e3779b9u;
-    h ^= static_cast<uint32_t>(a) * 0x85ebca6bu;
-    h = (h << 13) | (h >> 19);
-    h ^= static_cast<uint32_t>(b) * 0xc2b2ae35u;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
-
-// 0 .. 1 from a hash.
-static double unit_hash(uint32_t seed, int32_t a, int32_t b)
-{
-    return static_cast<double>(hash3(seed, a, b)) / 4294967296.0;
-}
 
 static double fade(double t)
 {

@@ -13,6 +13,7 @@
 // jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
 
+#include "tools/hash.h"
 #include "tools/heightfield.h"
 
 // ---------------------------------------------------------------------------------------
@@ -89,24 +90,6 @@ static Colour add(Colour a, Colour b)
 static Colour screen(Colour a, Colour b)
 {
     return {1 - (1 - a.r) * (1 - b.r), 1 - (1 - a.g) * (1 - b.g), 1 - (1 - a.b) * (1 - b.b)};
-}
-
-static uint32_t hash2(uint32_t seed, int32_t a, int32_t b)
-{
-    uint32_t h = seed * 0x9e3779b1u ^ static_cast<uint32_t>(a) * 0x85ebca6bu;
-    h = (h << 15) | (h >> 17);
-    h ^= static_cast<uint32_t>(b) * 0xc2b2ae35u;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return h;
-}
-
-static double unit_hash(uint32_t seed, int32_t a, int32_t b)
-{
-    return static_cast<double>(hash2(seed, a, b)) / 4294967296.0;
 }
 
 static int32_t wrap(int32_t v, int32_t period)
