@@ -8,7 +8,8 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$jobs"
+# only what the demo needs: the program and its data
+cmake --build build -j"$jobs" --target tiva data_pictures data_music
 
 cd build
 exec ./tiva "$@"
