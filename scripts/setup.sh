@@ -4,8 +4,9 @@
 set -eu
 
 # xfonts-base: the X11 question box needs core fonts, or it cannot be shown at all.
+# procps (ps, pgrep) and xdotool, x11-utils, imagemagick: the end-to-end tests.
 PACKAGES="cmake g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev xfonts-base libpng-dev ffmpeg"
+libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev xfonts-base libpng-dev ffmpeg procps"
 
 missing=""
 for p in $PACKAGES; do
