@@ -31,15 +31,6 @@ struct TextureEntry {
     Texture** stored_in;
 };
 
-struct MeshEntry {
-    const char* tag;
-    const Vec4f* vertices;
-    const int32_t (*faces)[3];
-    int vertex_count;
-    int face_count;
-    ReliefMesh** stored_in;
-};
-
 // Load order; a picture that cannot be opened is reported in this order.
 static const TextureEntry texture_table[] = {
     {"data/overlay1.jpg", &overlay_textures[0]},
@@ -59,21 +50,18 @@ static const TextureEntry texture_table[] = {
     {"data/fylomap.jpg", &fylomap},
 };
 
-static const MeshEntry mesh_table[] = {
-    {"bump1", bump1_vertices, bump1_faces, bump1_vertex_count, bump1_face_count, &bump1},
-    {"fylodem", fylodem_vertices, fylodem_faces, fylodem_vertex_count, fylodem_face_count,
-     &fylodem},
-    {"quendem", quendem_vertices, quendem_faces, quendem_vertex_count, quendem_face_count,
-     &quendem},
-    {"dakeldem", dakeldem_vertices, dakeldem_faces, dakeldem_vertex_count, dakeldem_face_count,
-     &dakeldem},
-    {"vemsidem", vemsidem_vertices, vemsidem_faces, vemsidem_vertex_count, vemsidem_face_count,
-     &vemsidem},
-    {"zubodem", zubodem_vertices, zubodem_faces, zubodem_vertex_count, zubodem_face_count,
-     &zubodem},
+const MeshTable mesh_tables[MESH_TABLE_COUNT] = {
+    {"bump1", bump1_vertices, bump1_faces, bump1_vertex_count, bump1_face_count},
+    {"fylodem", fylodem_vertices, fylodem_faces, fylodem_vertex_count, fylodem_face_count},
+    {"quendem", quendem_vertices, quendem_faces, quendem_vertex_count, quendem_face_count},
+    {"dakeldem", dakeldem_vertices, dakeldem_faces, dakeldem_vertex_count, dakeldem_face_count},
+    {"vemsidem", vemsidem_vertices, vemsidem_faces, vemsidem_vertex_count, vemsidem_face_count},
+    {"zubodem", zubodem_vertices, zubodem_faces, zubodem_vertex_count, zubodem_face_count},
 };
 
-constexpr int MESH_COUNT = sizeof mesh_table / sizeof mesh_table[0];
+// Where each mesh of mesh_tables is stored, in the same order.
+static ReliefMesh** const mesh_globals[MESH_TABLE_COUNT] = {&bump1,    &fylodem,  &quendem,
+                                                            &dakeldem, &vemsidem, &zubodem};
 
 // ---------------------------------------------------------------------------------------
 // Functions
@@ -90,24 +78,24 @@ Vec4f make_vec4f(float x, float y, float z)
 // All textures are loaded before the first mesh is built; the last one stays bound.
 void load_assets()
 {
-    Vec4f* texcoords[MESH_COUNT];
-    for (int i = 0; i < MESH_COUNT; i++)
-        texcoords[i] = static_cast<Vec4f*>(malloc(sizeof(Vec4f) * mesh_table[i].vertex_count));
+    Vec4f* texcoords[MESH_TABLE_COUNT];
+    for (int i = 0; i < MESH_TABLE_COUNT; i++)
+        texcoords[i] = static_cast<Vec4f*>(malloc(sizeof(Vec4f) * mesh_tables[i].vertex_count));
 
     for (const TextureEntry& entry : texture_table)
         *entry.stored_in = load_texture(entry.path, nullptr, make_vec4f(1, 1, 1), 0);
 
     // one texture repeat across the 128-unit square of every relief
     const float uv_scale = 0.0078125f;
-    for (int i = 0; i < MESH_COUNT; i++) {
-        const MeshEntry& mesh = mesh_table[i];
+    for (int i = 0; i < MESH_TABLE_COUNT; i++) {
+        const MeshTable& mesh = mesh_tables[i];
         make_planar_uvs(mesh.vertices, texcoords[i], make_vec4f(uv_scale, uv_scale, uv_scale),
                         mesh.vertex_count);
-        *mesh.stored_in = build_relief_mesh(mesh.faces, mesh.vertices, texcoords[i],
+        *mesh_globals[i] = build_relief_mesh(mesh.faces, mesh.vertices, texcoords[i],
                                             mesh.vertex_count, mesh.face_count, 0, mesh.tag);
     }
 
     // the display lists hold their own copies of the coordinates
-    for (int i = 0; i < MESH_COUNT; i++)
+    for (int i = 0; i < MESH_TABLE_COUNT; i++)
         free(texcoords[i]);
 }

@@ -31,3 +31,17 @@ extern const Vec4f vemsidem_vertices[vemsidem_vertex_count];
 extern const int32_t vemsidem_faces[vemsidem_face_count][3];
 extern const Vec4f zubodem_vertices[zubodem_vertex_count];
 extern const int32_t zubodem_faces[zubodem_face_count][3];
+
+// One compiled-in table with its tag.
+struct MeshTable {
+    const char* tag;
+    const Vec4f* vertices;
+    const int32_t (*faces)[3];
+    int vertex_count;
+    int face_count;
+};
+
+// The six, in the order the start-up asset table builds them (bump1, fylodem, quendem,
+// dakeldem, vemsidem, zubodem); defined in asset_table.cpp.
+constexpr int MESH_TABLE_COUNT = 6;
+extern const MeshTable mesh_tables[MESH_TABLE_COUNT];

@@ -91,19 +91,16 @@ int main(int argc, char** argv)
     // The live demo's frame over the same frames: display_frame itself.
     open_window(&argc, argv);
     load_assets();
-    music_bpm = 174.0f;
-    CaptureMusic music;
-    if (!load_capture_music("data/wobunmix.ogg", &music)) {
-        std::fprintf(stderr, "bench_capture: cannot decode data/wobunmix.ogg\n");
+    music_bpm = MUSIC_BPM;
+    DecodedMusic music;
+    if (!decode_music_file(MUSIC_PATH, &music)) {
+        std::fprintf(stderr, "bench_capture: cannot decode %s\n", MUSIC_PATH);
         return 1;
     }
     int64_t first = first_frame_at(from, FPS), end = first_frame_at(to, FPS);
     auto start = std::chrono::steady_clock::now();
     for (int64_t n = first; n < end; n++) {
-        int32_t ms = frame_ms(n, FPS);
-        fsound_time_override_ms = ms;
-        spectrum_at(music, sample_at_ms(ms, music.audio.rate), live_spectrum);
-        fsound_spectrum_override = live_spectrum;
+        hear_offline(music, frame_ms(n, FPS), live_spectrum);
         display_frame();
     }
     glFinish();

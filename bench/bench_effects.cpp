@@ -155,7 +155,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3; i++)
         glutMainLoopEvent();
 
-    feedback_texture = make_noise_texture(512, 256, 1);
+    fill_noise_pixels();
+    create_feedback_texture(); // as start-up makes it
     floor_texture = make_noise_texture(512, 256, 2);
     for (int i = 0; i < 8; i++) {
         overlay_records[i].name = make_noise_texture(256, 256, 10u + static_cast<uint32_t>(i));

@@ -18,22 +18,6 @@
 
 namespace {
 
-struct TableRef {
-    const Vec4f* vertices;
-    const int32_t (*faces)[3];
-    int vertex_count;
-    int face_count;
-};
-
-const TableRef tables[RELIEF_COUNT] = {
-    {bump1_vertices, bump1_faces, bump1_vertex_count, bump1_face_count},
-    {fylodem_vertices, fylodem_faces, fylodem_vertex_count, fylodem_face_count},
-    {quendem_vertices, quendem_faces, quendem_vertex_count, quendem_face_count},
-    {dakeldem_vertices, dakeldem_faces, dakeldem_vertex_count, dakeldem_face_count},
-    {vemsidem_vertices, vemsidem_faces, vemsidem_vertex_count, vemsidem_face_count},
-    {zubodem_vertices, zubodem_faces, zubodem_vertex_count, zubodem_face_count},
-};
-
 double now_ms()
 {
     return std::chrono::duration<double, std::milli>(
@@ -92,7 +76,7 @@ int main(int argc, char** argv)
         std::vector<GLuint> lists;
         glFinish();
         double start = now_ms();
-        for (const TableRef& t : tables) {
+        for (const MeshTable& t : mesh_tables) {
             std::vector<Vec4f> uvs(t.vertex_count);
             make_planar_uvs(t.vertices, uvs.data(), Vec4f{0.0078125f, 0.0078125f, 0.0078125f, 0.0f},
                             t.vertex_count);
@@ -107,7 +91,7 @@ int main(int argc, char** argv)
         glFinish();
         double built = now_ms();
         glEnableClientState(GL_VERTEX_ARRAY);
-        for (const TableRef& t : tables) {
+        for (const MeshTable& t : mesh_tables) {
             GLuint list = glGenLists(1);
             glVertexPointer(3, GL_FLOAT, sizeof(Vec4f), t.vertices);
             glNewList(list, GL_COMPILE);

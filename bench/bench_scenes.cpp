@@ -17,6 +17,7 @@
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
+#include "sound/offline_music.h"
 #include "sound/spectrum.h"
 
 // ---------------------------------------------------------------------------------------
@@ -30,16 +31,6 @@ static double seconds_since(Clock::time_point start)
 }
 
 static float loud_spectrum[SPECTRUM_SIZE];
-
-// The spectrum of the soundtrack at the given second, as the live layer computes it.
-static void spectrum_at(const DecodedAudio& audio, double seconds)
-{
-    size_t frames = audio.samples.size() / static_cast<size_t>(audio.channels);
-    std::vector<float> mono(frames);
-    mix_to_mono(audio.samples.data(), audio.channels, frames, mono.data());
-    size_t end = static_cast<size_t>(seconds * audio.rate);
-    compute_spectrum(&mono[end - SPECTRUM_WINDOW], loud_spectrum);
-}
 
 // Frames per second of frame() followed by a swap, over about the given time.
 static double frames_per_second(void (*frame)(float), float t, double seconds)
@@ -93,13 +84,13 @@ int main(int argc, char** argv)
     glFinish();
     double first_frame_seconds = seconds_since(process_start);
 
-    DecodedAudio audio;
-    if (!decode_ogg_file("data/wobunmix.ogg", &audio)) {
-        fprintf(stderr, "cannot decode data/wobunmix.ogg\n");
+    DecodedMusic music;
+    if (!decode_music_file(MUSIC_PATH, &music)) {
+        fprintf(stderr, "cannot decode %s\n", MUSIC_PATH);
         return 1;
     }
-    spectrum_at(audio, 30.0); // a moment of the first drop: the effects cost the same at any level
-    fsound_spectrum_override = loud_spectrum;
+    // a moment of the first drop: the effects cost the same at any level
+    hear_offline(music, 30000, loud_spectrum);
     update_band_levels();
     floor_texture = overlay_textures[0];
 

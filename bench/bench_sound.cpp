@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sound/fsound.h"
+#include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
 #include "test_sound_ogg.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sound/offline_music.h"
 #include "sound/spectrum.h"
 
 constexpr int CAPTURE_WIDTH = 640;
@@ -43,7 +44,7 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
 const char* capture_usage();
 
 // ---------------------------------------------------------------------------------------
-// Offline clock and spectrum (offline_clock.cpp)
+// Frame times (offline_clock.cpp); the music itself is sound/offline_music.h
 
 // Milliseconds of music time at which frame n is drawn: n / fps, truncated to whole ms as
 // the live layer reports its position.
@@ -53,22 +54,6 @@ int32_t frame_ms(int64_t n, int fps);
 int64_t first_frame_at(double seconds, int fps);
 // The frame on screen at a time in seconds: the last one drawn at or before it.
 int64_t frame_on_screen(double seconds, int fps);
-// Sample frame heard at a music time in ms: ms * rate / 1000, the inverse of the live
-// layer's frames * 1000 / rate.
-int64_t sample_at_ms(int32_t ms, int rate);
-
-// The decoded music with its mono mix, the signal the live layer analyses.
-struct CaptureMusic {
-    DecodedAudio audio;
-    std::vector<float> mono; // one sample per frame
-    int64_t frames = 0;      // sample frames in the music
-};
-bool load_capture_music(const char* path, CaptureMusic* music);
-// Length of the music in seconds.
-double music_seconds(const CaptureMusic& music);
-// The 512 magnitudes the live layer yields when `end` sample frames have been heard: the
-// 1024 mono samples before it (zeros before the start), all zeros once the music is over.
-void spectrum_at(const CaptureMusic& music, int64_t end, float* magnitudes);
 
 // ---------------------------------------------------------------------------------------
 // Writers (writers.cpp). Pixels are packed RGB, 640x480, top row first.
@@ -80,7 +65,7 @@ bool write_y4m_header(FILE* file, int width, int height, int fps);
 // One FRAME of BT.601 studio-range 4:2:0 (chroma of each 2x2 block averaged); even sizes.
 bool write_y4m_frame(FILE* file, const unsigned char* rgb, int width, int height);
 // 16-bit PCM WAV of sample frames [first, first + count) of the music, zeros past its end.
-bool write_wav_file(const char* path, const CaptureMusic& music, int64_t first, int64_t count);
+bool write_wav_file(const char* path, const DecodedMusic& music, int64_t first, int64_t count);
 
 // ---------------------------------------------------------------------------------------
 // ffmpeg (ffmpeg_pipe.cpp)

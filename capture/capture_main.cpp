@@ -24,12 +24,10 @@
 // ---------------------------------------------------------------------------------------
 // Data
 
-constexpr const char* MUSIC_PATH = "data/wobunmix.ogg";
-constexpr float DEMO_BPM = 174.0f;              // as the demo's main() hands to start_music
 constexpr unsigned int RASTERIZER_DISCARD = 0x8C89; // GL 3.0; not in the GL 1.1 header
 constexpr int SCENE_READS_LAST_FRAME = 6; // scene_6 draws over what the last swap left
 
-static CaptureMusic music;
+static DecodedMusic music;
 static float frame_spectrum[SPECTRUM_SIZE];
 static int capture_fps = 60;
 static std::vector<unsigned char> read_rows; // glReadPixels, bottom row first
@@ -63,10 +61,7 @@ static std::string reason()
 // milliseconds, and the spectrum is that of the samples heard at exactly that ms.
 static void set_clock(int64_t n)
 {
-    int32_t ms = frame_ms(n, capture_fps);
-    fsound_time_override_ms = ms;
-    spectrum_at(music, sample_at_ms(ms, music.audio.rate), frame_spectrum);
-    fsound_spectrum_override = frame_spectrum;
+    hear_offline(music, frame_ms(n, capture_fps), frame_spectrum);
 }
 
 static int scene_of_frame(int64_t n)
@@ -222,7 +217,7 @@ int main(int argc, char** argv)
                  "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
     }
 
-    if (!load_capture_music(MUSIC_PATH, &music))
+    if (!decode_music_file(MUSIC_PATH, &music))
         fail(std::string("cannot decode ") + MUSIC_PATH +
              "; run it where the demo runs, with data/ in the current folder");
     double length = music_seconds(music);
@@ -297,7 +292,7 @@ int main(int argc, char** argv)
     frame_rgb.resize(read_rows.size());
     init_capture_display();
     load_assets();
-    music_bpm = DEMO_BPM;
+    music_bpm = MUSIC_BPM;
 
     FfmpegPipe ffmpeg_pipe;
     if (options.output == OUTPUT_MP4 && !start_ffmpeg(ffmpeg, options.fps, temp_wav, options.out,

@@ -112,7 +112,7 @@ bool write_y4m_frame(FILE* file, const unsigned char* rgb, int width, int height
            std::fwrite(planes.data(), 1, planes.size(), file) == planes.size();
 }
 
-bool write_wav_file(const char* path, const CaptureMusic& music, int64_t first, int64_t count)
+bool write_wav_file(const char* path, const DecodedMusic& music, int64_t first, int64_t count)
 {
     uint32_t channels = static_cast<uint32_t>(music.audio.channels);
     uint32_t rate = static_cast<uint32_t>(music.audio.rate);

@@ -27,6 +27,14 @@ static bool apply_blend_bits(uint32_t flags)
 // ---------------------------------------------------------------------------------------
 // Binding and drawing
 
+void set_blend_state(uint32_t flags)
+{
+    if (!apply_blend_bits(flags)) {
+        glDisable(GL_BLEND);
+        glDepthFunc(GL_LESS);
+    }
+}
+
 // Everything is set again on every call; nothing is cached between binds.
 void bind_texture(const Texture* texture)
 {
@@ -71,10 +79,7 @@ void draw_mesh(const ReliefMesh* mesh, uint32_t flags)
         glEnable(GL_CULL_FACE);
         glCullFace((own & DRAW_CULL_FRONT) ? GL_FRONT : GL_BACK);
     }
-    if (!apply_blend_bits(own)) {
-        glDisable(GL_BLEND);
-        glDepthFunc(GL_LESS);
-    }
+    set_blend_state(own);
     if (own & DRAW_NO_DEPTH)
         glDisable(GL_DEPTH_TEST);
     else

@@ -15,21 +15,7 @@ void draw_fullscreen_quad(const Texture* texture, float x_offset, float y_offset
     glPushAttrib(ATTRIB_ALL_GL11);
     bind_texture(texture);
 
-    GLenum depth_function = GL_LEQUAL;
-    if (flags & DRAW_ADD) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-    } else if (flags & DRAW_DARKEN) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
-    } else if (flags & DRAW_MULTIPLY) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_DST_COLOR, GL_ZERO);
-    } else {
-        glDisable(GL_BLEND);
-        depth_function = GL_LESS;
-    }
-    glDepthFunc(depth_function);
+    set_blend_state(flags);
 
     // loads the identity into the texture matrix, so the texture's own scale is dropped
     set_ortho_view(flags);

@@ -42,6 +42,9 @@ void set_ortho_view(uint32_t flags);
 // Binds with the texture's filtering, wrapping, generation, GL_MODULATE and its scale in
 // the texture matrix; leaves GL_TEXTURE_2D on and the modelview matrix current.
 void bind_texture(const Texture* texture);
+// Blending by the first blend bit set (add, darken, multiply) with depth function GL_LEQUAL;
+// with no blend bit, blending off and GL_LESS.
+void set_blend_state(uint32_t flags);
 // Culling, blending and depth from the mesh's flags, overridden by the call's; then the list.
 void draw_mesh(const ReliefMesh* mesh, uint32_t flags);
 

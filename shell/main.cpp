@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     glutReshapeFunc(on_reshape);
     glutKeyboardFunc(on_key);
 
-    start_music("data/wobunmix.ogg", 174.0f); // the demo runs on, silent, if this fails
+    start_music(MUSIC_PATH, MUSIC_BPM); // the demo runs on, silent, if this fails
 
     glutMainLoop();
     stop_music();

@@ -32,12 +32,7 @@ double beat_time()
 
 void update_band_levels()
 {
-    const float* spectrum = FSOUND_DSP_GetSpectrum();
-    bass_level = 0.0f;
-    low_level = 0.0f;
-    mid_level = 0.0f;
-    high_level = 0.0f;
-    if (!spectrum) return; // no spectrum at all reads as silence
+    const float* spectrum = FSOUND_DSP_GetSpectrum(); // never null: zeros when silent
     bass_level = band_sum(spectrum, 0, 15);
     low_level = band_sum(spectrum, 16, 63);
     mid_level = band_sum(spectrum, 64, 127);

@@ -45,8 +45,6 @@ constexpr int FSOUND_ERR_MEMORY = 12;
 constexpr int FSOUND_ERR_INVALID_PARAM = 14;
 constexpr int FSOUND_ERR_CHANNEL_ALLOC = 16;
 
-constexpr int FSOUND_SPECTRUM_BINS = 512;
-
 float FSOUND_GetVersion();
 signed char FSOUND_SetOutput(int output_type);
 signed char FSOUND_SetDriver(int driver);
@@ -60,7 +58,7 @@ int FSOUND_GetError();
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int length);
 signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
                                          void* userdata);
-// Ogg Vorbis streams carry no sync points: the callback is kept but never called.
+// Ogg Vorbis streams carry no sync points: the callback is accepted but never called.
 signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
                                            void* userdata);
 FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit();

@@ -6,6 +6,7 @@
 //   the device for the spectrum, and stamps the position clock;
 //   the main thread reads the clock and the spectrum.
 #include "sound/fsound.h"
+#include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
 
 #include <SDL.h>
@@ -41,8 +42,6 @@ struct FSOUND_STREAM {
     bool input_over;            // the decoder has given its last frame
     FSOUND_STREAMCALLBACK end_callback;
     void* end_userdata;
-    FSOUND_STREAMCALLBACK sync_callback;
-    void* sync_userdata;
 };
 
 // One published clock stamp, written by the audio callback under a sequence counter.
@@ -85,7 +84,7 @@ static ClockStamp clock_stamp;
 static std::atomic<int64_t> reported_frames{0}; // highest position reported, keeps it monotonic
 static std::atomic<bool> stream_ended{false};   // end callback made: time holds, spectrum zeros
 
-static float spectrum[FSOUND_SPECTRUM_BINS];
+static float spectrum[SPECTRUM_SIZE];
 static float spectrum_window[SPECTRUM_WINDOW];
 
 // ---------------------------------------------------------------------------------------
@@ -393,16 +392,13 @@ signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCAL
     return 1;
 }
 
-signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
-                                           void* userdata)
+signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK, void*)
 {
     if (!stream || stream == playing) {
         last_error = FSOUND_ERR_INVALID_PARAM;
         return 0;
     }
-    stream->sync_callback = callback;
-    stream->sync_userdata = userdata;
-    return 1;
+    return 1; // Ogg Vorbis streams carry no sync points: the callback would never be called
 }
 
 FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit()

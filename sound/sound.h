@@ -10,6 +10,9 @@
 // ---------------------------------------------------------------------------------------
 // Music playback (music.cpp)
 
+constexpr const char* MUSIC_PATH = "data/wobunmix.ogg"; // relative to the current folder
+constexpr float MUSIC_BPM = 174.0f;                     // the tempo the timeline is cut to
+
 extern float music_bpm;            // tempo; set by start_music before any test, 0 before
 extern FSOUND_STREAM* music_stream; // null until the stream is opened
 extern int32_t music_channel;      // -1 until playback has started

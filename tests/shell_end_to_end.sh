@@ -7,9 +7,8 @@ TIVA=$1
 SRC=$2
 ANSWER="sh $SRC/tests/support/answer_question.sh"
 . "$SRC/scripts/xvfb.sh"
+. "$SRC/tests/support/e2e.sh"
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
 
 # Prints "x y width height" of the first window named exactly TIVA, waiting for it.
 tiva_geometry()
@@ -30,33 +29,6 @@ tiva_geometry()
         sleep 0.1
     done
     return 1
-}
-
-# Keys go to the focused window; with no window manager that is the one under the pointer.
-press()
-{
-    id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
-    xdotool mousemove 320 240
-    [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null
-    xdotool key "$1"
-}
-
-# A child that has ended but is not yet reaped still answers kill -0: look at its state.
-running() { ps -o stat= -p "$1" 2>/dev/null | grep -qv Z; }
-
-# Waits up to $2 seconds for pid $1 to end; sets status to its exit status, or "running".
-# (Not in a command substitution: only this shell can wait for its child.)
-wait_end()
-{
-    for _ in $(seq $(($2 * 10))); do
-        if ! running "$1"; then
-            wait "$1"
-            status=$?
-            return
-        fi
-        sleep 0.1
-    done
-    status=running
 }
 
 # --- No display at all: GLUT's own message and status, no crash before it

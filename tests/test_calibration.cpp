@@ -63,8 +63,8 @@ const CalibrationTable& measured()
     static bool done = false;
     if (!done) {
         done = true;
-        DecodedAudio audio;
-        if (decode_ogg_file(TIVA_MUSIC_FILE, &audio)) table = measure_calibration(audio, 60.0);
+        DecodedMusic music;
+        if (decode_music_file(TIVA_MUSIC_FILE, &music)) table = measure_calibration(music, 60.0);
     }
     return table;
 }

@@ -4,7 +4,6 @@
 
 #include <png.h>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <sys/wait.h>
 
 #include <cmath>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "capture/capture.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
@@ -27,24 +27,6 @@
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-static std::vector<std::string> temp_dirs; // removed at exit: frame folders run to 50 MB
-
-static void remove_temp_dirs()
-{
-    for (const std::string& dir : temp_dirs)
-        if (std::system(("rm -rf '" + dir + "'").c_str()) != 0)
-            std::fprintf(stderr, "could not remove %s\n", dir.c_str());
-}
-
-// A fresh folder, removed when the test program ends.
-static std::string temp_dir(const char* prefix)
-{
-    if (temp_dirs.empty()) std::atexit(remove_temp_dirs);
-    std::string dir = make_temp_dir(prefix);
-    temp_dirs.push_back(dir);
-    return dir;
-}
-
 struct RunResult {
     int status; // exit status, or -1 if it did not exit
     std::string err;
@@ -54,7 +36,7 @@ struct RunResult {
 // command line of arguments; env is prepended as shell assignments.
 static RunResult run_capture(const std::string& args, const std::string& env = "")
 {
-    static std::string dir = temp_dir("tiva-capture-run-");
+    static std::string dir = make_temp_dir("tiva-capture-run-");
     std::string err_path = dir + "/stderr.txt";
     std::string command = env + " '" + std::string(TIVA_CAPTURE) + "' " + args +
                           " >/dev/null 2>'" + err_path + "'";
@@ -85,26 +67,13 @@ static bool read_png(const std::string& path, Picture* picture)
 
 static bool read_jpeg(const std::string& path, Picture* picture)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&info);
-    picture->width = static_cast<int>(info.output_width);
-    picture->height = static_cast<int>(info.output_height);
-    picture->rgb.resize(static_cast<size_t>(picture->width) * picture->height * 3);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = &picture->rgb[info.output_scanline * static_cast<size_t>(picture->width) * 3];
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
+    int32_t width = 0, height = 0;
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+    if (!rgb) return false;
+    picture->width = width;
+    picture->height = height;
+    picture->rgb.assign(rgb, rgb + static_cast<size_t>(width) * height * 3);
+    free(rgb);
     return true;
 }
 
@@ -157,10 +126,10 @@ static int scene_of(int64_t n, int fps)
     return scene;
 }
 
-static const CaptureMusic& demo_music()
+static const DecodedMusic& demo_music()
 {
-    static CaptureMusic music;
-    static bool loaded = load_capture_music("data/wobunmix.ogg", &music);
+    static DecodedMusic music;
+    static bool loaded = decode_music_file("data/wobunmix.ogg", &music);
     EXPECT_TRUE(loaded) << "data/wobunmix.ogg should be in the build tree";
     return music;
 }
@@ -245,7 +214,7 @@ TEST(CaptureClock, FramesToWholeMillisecondsAndSamples)
 // sample S is absent when S have been heard and fills the window 1024 samples later.
 TEST(CaptureSpectrum, WindowEndsAtTheSampleHeard)
 {
-    CaptureMusic music;
+    DecodedMusic music;
     music.audio.rate = 44100;
     music.audio.channels = 1;
     music.frames = 20000;
@@ -339,7 +308,7 @@ TEST(CaptureBinary, RefusesBadOptionsAndUnwritableOutputs)
 
 TEST(CaptureBinary, Mp4WithoutFfmpegFailsClearly)
 {
-    std::string dir = temp_dir("tiva-capture-noffmpeg-");
+    std::string dir = make_temp_dir("tiva-capture-noffmpeg-");
     RunResult r = run_capture("--from 1 --to 2 --out " + dir + "/v.mp4", "PATH=/nonexistent");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("needs ffmpeg"), std::string::npos) << r.err;
@@ -351,7 +320,7 @@ TEST(CaptureBinary, Mp4WithoutFfmpegFailsClearly)
 // An ffmpeg that dies at once: the frames cannot be handed over, and the tool says so.
 TEST(CaptureBinary, Mp4WhenFfmpegFailsSaysSo)
 {
-    std::string dir = temp_dir("tiva-capture-badffmpeg-");
+    std::string dir = make_temp_dir("tiva-capture-badffmpeg-");
     ASSERT_TRUE(write_file(dir + "/ffmpeg", "#!/bin/sh\necho 'no encoder here' >&2\nexit 3\n"));
     ASSERT_EQ(std::system(("chmod +x '" + dir + "/ffmpeg'").c_str()), 0);
     RunResult r = run_capture("--from 1 --to 1.5 --out " + dir + "/v.mp4",
@@ -371,7 +340,7 @@ TEST(CaptureBinary, SameRangeSameBytes)
     for (auto range : ranges) {
         std::string dirs[2];
         for (std::string& dir : dirs) {
-            dir = temp_dir("tiva-capture-same-");
+            dir = make_temp_dir("tiva-capture-same-");
             char args[128];
             std::snprintf(args, sizeof args, "--fps 30 --from %.2f --to %.2f --out ", range.from,
                           range.to);
@@ -408,8 +377,8 @@ TEST(CaptureBinary, RangeAndStillMatchALongerCapture)
     ASSERT_GT(inside, 0) << "scene_6 runs for three frames at 10 fps somewhere";
     int64_t long_from = inside - 25, end = inside + 6;
 
-    std::string long_dir = temp_dir("tiva-capture-long-");
-    std::string short_dir = temp_dir("tiva-capture-short-");
+    std::string long_dir = make_temp_dir("tiva-capture-long-");
+    std::string short_dir = make_temp_dir("tiva-capture-short-");
     char args[160];
     std::snprintf(args, sizeof args, "--fps %d --from %.3f --to %.3f --out ", fps,
                   static_cast<double>(long_from) / fps, static_cast<double>(end) / fps);
@@ -444,7 +413,7 @@ constexpr double LIT_DEVIATION_FLOOR = 3.0;
 TEST(CaptureBinary, EveryScenesBrightestFrameIsLitAndItsStillMatches)
 {
     const int fps = 4;
-    std::string dir = temp_dir("tiva-capture-survey-");
+    std::string dir = make_temp_dir("tiva-capture-survey-");
     RunResult r = run_capture("--fps 4 --out " + dir);
     ASSERT_EQ(r.status, 0) << r.err;
     int64_t frames = first_frame_at(music_seconds(demo_music()), fps);
@@ -493,14 +462,14 @@ TEST(CaptureBinary, EveryScenesBrightestFrameIsLitAndItsStillMatches)
 TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
 {
     double seconds = 17.5 * 960000.0 / 174.0 / 1000.0;
-    std::string path = temp_dir("tiva-capture-logo-") + "/logo.png";
+    std::string path = make_temp_dir("tiva-capture-logo-") + "/logo.png";
     char args[64];
     std::snprintf(args, sizeof args, "--still %.4f --out ", seconds);
     RunResult r = run_capture(args + path);
     ASSERT_EQ(r.status, 0) << r.err;
-    Picture frame, logo;
+    Picture frame, logo_picture;
     ASSERT_TRUE(read_png(path, &frame));
-    ASSERT_TRUE(read_jpeg("data/logo.jpg", &logo));
+    ASSERT_TRUE(read_jpeg("data/logo.jpg", &logo_picture));
 
     // the frame's clock: whole ms, then blocks; the logo quad zooms by 1 + 0.1 (t - 17)
     int32_t ms = frame_ms(frame_on_screen(seconds, 60), 60);
@@ -513,14 +482,14 @@ TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
         for (int x = 0; x < frame.width; x++) {
             double s = ((x + 0.5) / frame.width - 0.5) / zoom + 0.5;
             double u = ((y + 0.5) / frame.height - 0.5) / zoom + 0.5; // top row at the top
-            int lx = static_cast<int>(s * logo.width), ly = static_cast<int>(u * logo.height);
-            if (lx < margin || ly < margin || lx >= logo.width - margin ||
-                ly >= logo.height - margin)
+            int lx = static_cast<int>(s * logo_picture.width), ly = static_cast<int>(u * logo_picture.height);
+            if (lx < margin || ly < margin || lx >= logo_picture.width - margin ||
+                ly >= logo_picture.height - margin)
                 continue;
             double low = 255, high = 0;
             for (int dy = -margin; dy <= margin; dy++)
                 for (int dx = -margin; dx <= margin; dx++) {
-                    double g = grey_at(logo, lx + dx, ly + dy);
+                    double g = grey_at(logo_picture, lx + dx, ly + dy);
                     low = std::min(low, g);
                     high = std::max(high, g);
                 }
@@ -547,13 +516,13 @@ TEST(CaptureBinary, WavAndY4mOfARange)
 {
     const int fps = 25;
     const double from = 30.0, to = 30.4;
-    std::string dir = temp_dir("tiva-capture-y4m-");
+    std::string dir = make_temp_dir("tiva-capture-y4m-");
     RunResult r = run_capture("--fps 25 --from 30 --to 30.4 --out " + dir + "/v.y4m");
     ASSERT_EQ(r.status, 0) << r.err;
     r = run_capture("--fps 25 --from 30 --to 30.4 --out " + dir + "/frames");
     ASSERT_EQ(r.status, 0) << r.err;
 
-    const CaptureMusic& music = demo_music();
+    const DecodedMusic& music = demo_music();
     int64_t first = first_frame_at(from, fps), end = first_frame_at(to, fps);
     ASSERT_EQ(end - first, 10);
     std::string wav = read_file(dir + "/v.wav");
@@ -607,7 +576,7 @@ TEST(CaptureBinary, Mp4HasTheRangesFramesAndDuration)
 {
     if (find_on_path("ffmpeg").empty() || find_on_path("ffprobe").empty())
         GTEST_SKIP() << "ffmpeg is not installed here";
-    std::string dir = temp_dir("tiva-capture-mp4-");
+    std::string dir = make_temp_dir("tiva-capture-mp4-");
     std::string mp4 = dir + "/v.mp4";
     RunResult r = run_capture("--fps 30 --from 50 --to 52 --out " + mp4);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -56,20 +56,13 @@ inline Texture make_flat_texture(Rgb c)
     return t;
 }
 
-// The 512x256 feedback texture as start-up makes it, filled with noise-like bytes.
+// The 512x256 feedback texture as start-up makes it. Its first contents never show: every
+// effect captures the frame into it before drawing with it. The noise is not filled in, so
+// the tests' random sequence stays where it is.
 inline void make_feedback_texture()
 {
-    if (feedback_texture != 0)
-        return;
-    std::vector<unsigned char> rgb(512 * 256 * 3);
-    for (size_t i = 0; i < rgb.size(); i++)
-        rgb[i] = static_cast<unsigned char>((i * 2654435761u) >> 24);
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    feedback_texture = name;
-    glBindTexture(GL_TEXTURE_2D, name);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    if (feedback_texture == 0)
+        create_feedback_texture();
 }
 
 // Fills a window rectangle (lower-left origin) with an exact colour through a scissored clear.

@@ -13,23 +13,6 @@
 
 namespace {
 
-struct TableRef {
-    const char* tag;
-    const Vec4f* vertices;
-    const int32_t (*faces)[3];
-    int vertex_count;
-    int face_count;
-};
-
-const TableRef tables[] = {
-    {"bump1", bump1_vertices, bump1_faces, bump1_vertex_count, bump1_face_count},
-    {"fylodem", fylodem_vertices, fylodem_faces, fylodem_vertex_count, fylodem_face_count},
-    {"quendem", quendem_vertices, quendem_faces, quendem_vertex_count, quendem_face_count},
-    {"dakeldem", dakeldem_vertices, dakeldem_faces, dakeldem_vertex_count, dakeldem_face_count},
-    {"vemsidem", vemsidem_vertices, vemsidem_faces, vemsidem_vertex_count, vemsidem_face_count},
-    {"zubodem", zubodem_vertices, zubodem_faces, zubodem_vertex_count, zubodem_face_count},
-};
-
 // One vertex of a GL_3D_COLOR_TEXTURE feedback record, in window coordinates.
 struct FeedVertex {
     float x, y, z;
@@ -134,7 +117,7 @@ void enable_normal_readback()
 }
 
 // The vertex normals as the build must make them, worked out here in double precision.
-std::vector<std::array<double, 3>> expected_vertex_normals(const TableRef& t)
+std::vector<std::array<double, 3>> expected_vertex_normals(const MeshTable& t)
 {
     std::vector<std::array<double, 3>> sum(t.vertex_count, {0.0, 0.0, 0.0});
     for (int f = 0; f < t.face_count; ++f) {
@@ -171,7 +154,7 @@ double window_winding(const FeedTriangle& t)
 
 TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
 {
-    for (const TableRef& table : tables) {
+    for (const MeshTable& table : mesh_tables) {
         SCOPED_TRACE(table.tag);
         std::vector<Vec4f> uvs(table.vertex_count);
         make_planar_uvs(table.vertices, uvs.data(), Vec4f{0.0078125f, 0.0078125f, 0.0078125f, 0.0f},
@@ -257,7 +240,7 @@ TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
 // under the default one.
 TEST(ReliefMeshGl, WindingDecidesCulling)
 {
-    const TableRef& table = tables[2];
+    const MeshTable& table = mesh_tables[2];
     ReliefMesh* mesh = keep(build_relief_mesh(table.faces, table.vertices, nullptr, table.vertex_count,
                                          table.face_count, 0, table.tag));
     load_mesh_projection();
@@ -383,7 +366,7 @@ TEST(ReliefMeshGl, PlanarUvCornersAtScaleOneOver128)
 
 TEST(ReliefMeshGl, NullTexcoordsLeaveTheCurrentCoordinate)
 {
-    const TableRef& table = tables[5];
+    const MeshTable& table = mesh_tables[5];
     ReliefMesh* mesh = keep(build_relief_mesh(table.faces, table.vertices, nullptr, table.vertex_count,
                                          table.face_count, 0, table.tag));
     EXPECT_EQ(mesh->texcoords, nullptr);

@@ -18,23 +18,6 @@
 
 namespace {
 
-struct TableRef {
-    const Vec4f* vertices;
-    const int32_t (*faces)[3];
-    int vertex_count;
-    int face_count;
-};
-
-// Indexed by ReliefId.
-const TableRef tables[RELIEF_COUNT] = {
-    {bump1_vertices, bump1_faces, bump1_vertex_count, bump1_face_count},
-    {fylodem_vertices, fylodem_faces, fylodem_vertex_count, fylodem_face_count},
-    {quendem_vertices, quendem_faces, quendem_vertex_count, quendem_face_count},
-    {dakeldem_vertices, dakeldem_faces, dakeldem_vertex_count, dakeldem_face_count},
-    {vemsidem_vertices, vemsidem_faces, vemsidem_vertex_count, vemsidem_face_count},
-    {zubodem_vertices, zubodem_faces, zubodem_vertex_count, zubodem_face_count},
-};
-
 // A small table that obeys every rule: the lattice cell at (1, 126) has all four corners
 // and is split on its rising diagonal; vertex 4 holds k = 255.
 struct SmallTable {
@@ -65,7 +48,7 @@ std::string check(const SmallTable& t, int* boundary = nullptr)
 TEST(MeshTables, AllSixObeyTheRulesAndCounts)
 {
     for (int relief = 0; relief < RELIEF_COUNT; ++relief) {
-        const TableRef& t = tables[relief];
+        const MeshTable& t = mesh_tables[relief];
         EXPECT_EQ(validate_relief_table(relief, t.vertices, t.vertex_count, t.faces, t.face_count),
                   "")
             << relief_tag(relief);
@@ -81,7 +64,7 @@ TEST(MeshTables, HeightsComeFromTheReliefs)
 {
     for (int relief = 0; relief < RELIEF_COUNT; ++relief) {
         SCOPED_TRACE(relief_tag(relief));
-        const TableRef& t = tables[relief];
+        const MeshTable& t = mesh_tables[relief];
         int wrong = 0;
         for (int v = 0; v < t.vertex_count; ++v) {
             const Vec4f& p = t.vertices[v];

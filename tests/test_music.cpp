@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "test_support.h"
 
 namespace {
 
@@ -108,12 +108,6 @@ BandProfile band_profile(const Decoded& d, double from_block, double to_block)
     return p;
 }
 
-std::vector<char> file_bytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 } // namespace
 
 TEST(Music, IsStereo44100OfAboutEighteenAndAHalfBlocks)
@@ -201,7 +195,7 @@ TEST(Music, GeneratorIsDeterministic)
     const std::string a = "test_music_a.ogg", b = "test_music_b.ogg";
     ASSERT_EQ(std::system((std::string("\"") + TIVA_MAKE_MUSIC + "\" " + a).c_str()), 0);
     ASSERT_EQ(std::system((std::string("\"") + TIVA_MAKE_MUSIC + "\" " + b).c_str()), 0);
-    std::vector<char> first = file_bytes(a), second = file_bytes(b), built = file_bytes(TIVA_MUSIC_FILE);
+    std::string first = read_file(a), second = read_file(b), built = read_file(TIVA_MUSIC_FILE);
     std::remove(a.c_str());
     std::remove(b.c_str());
     ASSERT_GT(first.size(), 100000u);

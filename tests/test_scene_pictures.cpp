@@ -16,46 +16,32 @@
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
+#include "sound/offline_music.h"
 #include "sound/spectrum.h"
 #include "test_support.h"
 
 // ---------------------------------------------------------------------------------------
 // Fixture
 
-static DecodedAudio music;
-static std::vector<float> music_mono;
+static DecodedMusic music;
 static float frame_spectrum[SPECTRUM_SIZE];
 
 static void load_once()
 {
-    if (!music_mono.empty())
+    if (music.frames > 0)
         return;
     fill_noise_pixels();
     create_feedback_texture();
     load_assets();
-    ASSERT_TRUE(decode_ogg_file("data/wobunmix.ogg", &music));
-    size_t frames = music.samples.size() / static_cast<size_t>(music.channels);
-    music_mono.resize(frames);
-    mix_to_mono(music.samples.data(), music.channels, frames, music_mono.data());
-    music_bpm = 174.0f;
+    ASSERT_TRUE(decode_music_file(MUSIC_PATH, &music));
+    music_bpm = MUSIC_BPM;
 }
 
 // One frame of the demo at music time t (in blocks), as display_frame draws it.
 static void draw_frame_at(float t)
 {
-    int32_t ms = static_cast<int32_t>(t * 960000.0 / 174.0);
-    fsound_time_override_ms = ms;
-    int64_t end = static_cast<int64_t>(ms) * music.rate / 1000;
-    float window[SPECTRUM_WINDOW];
-    for (int i = 0; i < SPECTRUM_WINDOW; i++) {
-        int64_t frame = end - SPECTRUM_WINDOW + i;
-        window[i] = frame < 0 ? 0.0f : music_mono[static_cast<size_t>(frame)];
-    }
-    compute_spectrum(window, frame_spectrum);
-    fsound_spectrum_override = frame_spectrum;
-    float clock = static_cast<float>(beat_time());
-    update_band_levels();
-    draw_scene(scene_for_time(clock), clock);
+    hear_offline(music, static_cast<int32_t>(t * 960000.0 / MUSIC_BPM), frame_spectrum);
+    render_frame();
 }
 
 struct Picture {

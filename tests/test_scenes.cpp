@@ -60,13 +60,8 @@ static void install_stand_ins()
     for (Texture*& t : overlay_textures)
         t = &overlay_picture;
     bump1 = fylodem = quendem = dakeldem = vemsidem = zubodem = test_relief;
-    if (feedback_texture == 0) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        feedback_texture = name;
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 512, 256, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
-    }
+    if (feedback_texture == 0)
+        create_feedback_texture();
 }
 
 // ---------------------------------------------------------------------------------------

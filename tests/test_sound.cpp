@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sound/sound.h"
+#include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
 #include "test_sound_ogg.h"
 #include "test_support.h"

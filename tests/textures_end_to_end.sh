@@ -6,24 +6,8 @@ TIVA=$1
 SRC=$2
 DATA=$3
 ANSWER="sh $SRC/tests/support/answer_question.sh"
+. "$SRC/tests/support/e2e.sh"
 failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-
-# Waits up to $2 seconds for pid $1 to end; sets status to its exit status, or "running".
-# Not run in a subshell: only this shell can collect its child's status.
-wait_end()
-{
-    for _ in $(seq $(($2 * 10))); do
-        if ! kill -0 "$1" 2>/dev/null; then
-            wait "$1"
-            status=$?
-            return
-        fi
-        sleep 0.1
-    done
-    status=running
-}
 
 # Answers the display-mode question with No if the box shows up; a machine where the box
 # cannot be shown goes on without it.
@@ -55,10 +39,8 @@ fi
 pid=$!
 answer_no
 sleep 3
-if kill -0 $pid 2>/dev/null; then pass "whole data: running"; else fail "whole data: ended early"; fi
-# keys go to the window under the pointer when no window manager runs
-xdotool mousemove 320 240
-xdotool key Escape
+if running $pid; then pass "whole data: running"; else fail "whole data: ended early"; fi
+press Escape
 wait_end $pid 10
 said=$(cat "$work/whole/out")
 if [ "$status" = 0 ]; then pass "whole data: Escape, status 0"; else fail "whole data: status $status"; fi

@@ -13,12 +13,12 @@ int main(int argc, char** argv)
         return 2;
     }
     double fps = argc > 2 ? atof(argv[2]) : 60.0;
-    DecodedAudio audio;
-    if (!decode_ogg_file(argv[1], &audio)) {
+    DecodedMusic music;
+    if (!decode_music_file(argv[1], &music)) {
         fprintf(stderr, "cannot decode %s\n", argv[1]);
         return 1;
     }
-    CalibrationTable table = measure_calibration(audio, fps);
+    CalibrationTable table = measure_calibration(music, fps);
     printf("Spectrum gain %.6g, %.1f s of music at %.0f frames per second\n\n",
            static_cast<double>(SPECTRUM_GAIN), table.seconds, fps);
     fputs(format_calibration(table).c_str(), stdout);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/shell.h"
+#include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -13,17 +14,6 @@
 struct Levels {
     float bass, low, mid, high;
 };
-
-// The same single-precision running sums as the demo's band levels.
-static Levels band_levels(const float* spectrum)
-{
-    Levels l = {0, 0, 0, 0};
-    for (int bin = 0; bin < 16; bin++) l.bass += spectrum[bin];
-    for (int bin = 16; bin < 64; bin++) l.low += spectrum[bin];
-    for (int bin = 64; bin < 128; bin++) l.mid += spectrum[bin];
-    for (int bin = 128; bin < 512; bin++) l.high += spectrum[bin];
-    return l;
-}
 
 // The brightness factor b of each scene's recipe; the end scene is index 7.
 static double brightness(int scene, const Levels& l)
@@ -54,32 +44,22 @@ static Percentiles percentiles(std::vector<double> values)
 // ---------------------------------------------------------------------------------------
 // Functions
 
-CalibrationTable measure_calibration(const DecodedAudio& audio, double fps)
+CalibrationTable measure_calibration(const DecodedMusic& music, double fps)
 {
     CalibrationTable table = {};
-    size_t frame_count = audio.samples.size() / static_cast<size_t>(audio.channels);
-    table.seconds = static_cast<double>(frame_count) / audio.rate;
-
-    std::vector<float> mono(frame_count);
-    mix_to_mono(audio.samples.data(), audio.channels, frame_count, mono.data());
+    table.seconds = music_seconds(music);
+    music_bpm = MUSIC_BPM;
 
     std::vector<double> b[CALIBRATION_SCENES], g[CALIBRATION_SCENES], bands[4], intro[4];
-    float window[SPECTRUM_WINDOW];
     float spectrum[SPECTRUM_SIZE];
     for (int n = 0;; n++) {
         double seconds = n / fps;
         if (seconds >= table.seconds) break;
-        // the demo's clock: whole milliseconds, then 16-beat blocks at 174 beats a minute
-        int ms = static_cast<int>(seconds * 1000.0);
-        float t = static_cast<float>(ms * static_cast<double>(174.0f) * 1.0416666666666667e-06);
-        // the 1024 samples that end at the frame being heard
-        int64_t end = static_cast<int64_t>(ms) * audio.rate / 1000;
-        for (int i = 0; i < SPECTRUM_WINDOW; i++) {
-            int64_t frame = end - SPECTRUM_WINDOW + i;
-            window[i] = frame < 0 ? 0.0f : mono[static_cast<size_t>(frame)];
-        }
-        compute_spectrum(window, spectrum);
-        Levels levels = band_levels(spectrum);
+        // the demo's own clock and band levels, fed with what is heard at this frame
+        hear_offline(music, static_cast<int32_t>(seconds * 1000.0), spectrum);
+        float t = static_cast<float>(beat_time());
+        update_band_levels();
+        Levels levels = {bass_level, low_level, mid_level, high_level};
 
         if (t < 4.0f) {
             intro[0].push_back(levels.bass);
@@ -106,6 +86,7 @@ CalibrationTable measure_calibration(const DecodedAudio& audio, double fps)
         table.band[i] = percentiles(bands[i]);
         table.intro_band[i] = percentiles(intro[i]);
     }
+    hear_live();
     return table;
 }
 

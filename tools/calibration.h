@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "sound/offline_music.h"
 #include "sound/spectrum.h"
 
 // Scenes as the frame director numbers them: 0-6, then the end scene.
@@ -22,8 +23,8 @@ struct CalibrationTable {
     double seconds;                        // length of the music
 };
 
-// Replays audio at fps frames per second through the demo's clock, spectrum and band
+// Replays the music at fps frames per second through the demo's clock, spectrum and band
 // levels. The intro (before t = 4) counts as scene 3, which draws it.
-CalibrationTable measure_calibration(const DecodedAudio& audio, double fps);
+CalibrationTable measure_calibration(const DecodedMusic& music, double fps);
 // The table as Markdown rows.
 std::string format_calibration(const CalibrationTable& table);

@@ -1,10 +1,12 @@
 # tiva-capture: the demo rendered offline, frame by frame, to PNG, Y4M or MP4 (ffmpeg).
+# Its parts form a library of their own, which its tests and benchmark link as well.
 find_package(PNG REQUIRED)
-add_executable(tiva-capture
-    ${PROJECT_SOURCE_DIR}/capture/capture_main.cpp
+add_library(tiva_capture_parts STATIC
     ${PROJECT_SOURCE_DIR}/capture/options.cpp
     ${PROJECT_SOURCE_DIR}/capture/offline_clock.cpp
     ${PROJECT_SOURCE_DIR}/capture/writers.cpp
     ${PROJECT_SOURCE_DIR}/capture/ffmpeg_pipe.cpp)
-target_include_directories(tiva-capture PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(tiva-capture PRIVATE tiva_core PNG::PNG)
+target_include_directories(tiva_capture_parts PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tiva_capture_parts PUBLIC tiva_core PNG::PNG)
+add_executable(tiva-capture ${PROJECT_SOURCE_DIR}/capture/capture_main.cpp)
+target_link_libraries(tiva-capture PRIVATE tiva_capture_parts)

@@ -105,14 +105,14 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
                                 const int32_t (*faces)[3], int face_count, int step_tenths,
                                 int* boundary_count)
 {
-    // rule 3
+    // rule 3: w is +0.0 in every vertex
     for (int v = 0; v < vertex_count; ++v) {
         if (float_bits(vertices[v].w) != 0) {
             return message("rule 3 (w): vertex %d has w = %g, not +0.0", v, vertices[v].w);
         }
     }
 
-    // rule 1
+    // rule 1: lattice points, none twice, the four corners present
     std::vector<int32_t> at(64 * 64, -1); // vertex at each lattice point
     for (int v = 0; v < vertex_count; ++v) {
         int i = lattice_column(vertices[v].x);
@@ -135,7 +135,7 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
         }
     }
 
-    // rule 2
+    // rule 2: heights on the quantised steps, both ends reached
     bool has_top = false;
     bool has_bottom = false;
     for (int v = 0; v < vertex_count; ++v) {
@@ -154,7 +154,7 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
         return message("rule 2 (heights): k = %s never occurs", has_top ? "255" : "0");
     }
 
-    // rule 4
+    // rule 4: vertex order: rows from z = 127 down, x rising in each row
     for (int v = 1; v < vertex_count; ++v) {
         const Vec4f& a = vertices[v - 1];
         const Vec4f& b = vertices[v];
@@ -164,7 +164,7 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
         }
     }
 
-    // rule 5
+    // rule 5: indices in range, every vertex used, no face of zero area
     std::vector<uint8_t> used(vertex_count, 0);
     for (int f = 0; f < face_count; ++f) {
         for (int c = 0; c < 3; ++c) {
@@ -184,7 +184,7 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
         }
     }
 
-    // rule 8
+    // rule 8: every face clockwise in (x, z)
     for (int f = 0; f < face_count; ++f) {
         if (winding(vertices[faces[f][0]], vertices[faces[f][1]], vertices[faces[f][2]]) > 0) {
             return message("rule 8 (winding): face %d (%d, %d, %d) runs counter-clockwise", f,
@@ -192,7 +192,7 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
         }
     }
 
-    // rule 6
+    // rule 6: the faces tile the square once; open edges only on its sides
     int64_t area2 = 0;
     std::vector<std::array<int32_t, 2>> directed;
     directed.reserve(static_cast<size_t>(face_count) * 3);
@@ -256,7 +256,7 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
                        face_count, vertex_count, b_count, 2 * vertex_count - b_count - 2);
     }
 
-    // rule 7
+    // rule 7: full lattice cells split along the low-x-low-z diagonal
     std::vector<std::array<int32_t, 3>> sorted_faces;
     for (int f = 0; f < face_count; ++f) {
         std::array<int32_t, 3> t = {faces[f][0], faces[f][1], faces[f][2]};

@@ -139,11 +139,3 @@ void limit_bus(Bus &bus, float ceiling, float release_ms)
         sum -= env[m + 1];
     }
 }
-
-float peak_of(const Bus &bus)
-{
-    float p = 0.0f;
-    for (size_t i = 0; i < bus.left.size(); i++)
-        p = std::max(p, std::max(std::fabs(bus.left[i]), std::fabs(bus.right[i])));
-    return p;
-}

@@ -61,7 +61,6 @@ void run_reverb(Reverb &rv, const Bus &in, Bus &out, float wet);  // adds the we
 // Look-ahead peak limiter: scales the bus so that no sample exceeds ceiling, with a smooth
 // gain curve (hold over the look-ahead window, box-averaged, slow release).
 void limit_bus(Bus &bus, float ceiling, float release_ms);
-float peak_of(const Bus &bus);
 
 // ---- per-sample helpers, inline because every voice calls them each frame ----
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -80,6 +81,17 @@ std::string end_capture(int fd)
     return text;
 }
 
+// Every folder handed out, removed when the test program ends.
+static std::vector<std::string> temp_dirs;
+
+static void remove_temp_dirs()
+{
+    for (const std::string& dir : temp_dirs) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+}
+
 std::string make_temp_dir(const char* prefix)
 {
     const char* base = getenv("TMPDIR");
@@ -88,6 +100,9 @@ std::string make_temp_dir(const char* prefix)
     path.push_back('\0');
     if (!mkdtemp(path.data()))
         return "";
+    if (temp_dirs.empty())
+        atexit(remove_temp_dirs);
+    temp_dirs.push_back(path.data());
     return path.data();
 }
 

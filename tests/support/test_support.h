@@ -25,7 +25,8 @@ uint32_t make_rgb_texture(const unsigned char* rgb, int width, int height);
 void begin_capture(int fd);
 std::string end_capture(int fd);
 
-// A fresh empty folder under the system's temporary directory.
+// A fresh empty folder under the system's temporary directory, removed with all it holds
+// when the test program ends.
 std::string make_temp_dir(const char* prefix);
 // Writes bytes to a file; returns false on failure.
 bool write_file(const std::string& path, const std::string& bytes);

@@ -1,0 +1,32 @@
+# Sourced by the end-to-end scripts that drive the real demo binary: their verdicts, waiting
+# for the demo to end, and keys sent to its window. Callers set failures=0 first.
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+# A child that has ended but is not yet reaped still answers kill -0: look at its state.
+running() { ps -o stat= -p "$1" 2>/dev/null | grep -qv Z; }
+
+# Waits up to $2 seconds for pid $1 to end; sets status to its exit status, or "running".
+# Not in a command substitution: only this shell can collect its child's status.
+wait_end()
+{
+    for _ in $(seq $(($2 * 10))); do
+        if ! running "$1"; then
+            wait "$1"
+            status=$?
+            return
+        fi
+        sleep 0.1
+    done
+    status=running
+}
+
+# Keys go to the focused window; with no window manager that is the one under the pointer.
+press()
+{
+    id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
+    xdotool mousemove 320 240
+    [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null
+    xdotool key "$1"
+}
