@@ -26,7 +26,11 @@ failed=0
 ctest --test-dir build --output-on-failure --timeout 900 || failed=1
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# intercept_tls_get_addr=0: this compiler's sanitizer runtime can take an ordinary dynamic TLS
+# block (the GL driver's) for an old glibc header and read a bogus range from it; the leak
+# checker's tracer then dies with "Tracer caught signal 11" at exit, about one run in two once
+# the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure --timeout 1800 || failed=1

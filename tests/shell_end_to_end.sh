@@ -51,7 +51,7 @@ sleep 1
 if running $pid; then pass "other keys leave it running"; else fail "ended by a key that is not Escape"; fi
 press Escape
 wait_end $pid 10
-if [ "$status" = 0 ]; then pass "Escape ends with status 0"; else fail "Escape: status $status"; fi
+if [ "$status" = 0 ]; then pass "Escape ends with status 0"; else fail "Escape: status $status, output: $(cat no.out)"; fi
 if grep -q "GL_" no.out; then fail "GL error printed: $(cat no.out)"; fi
 
 # --- Answer Yes: game mode cannot be entered under Xvfb; the fallback window fills the screen
@@ -73,7 +73,7 @@ run_yes()
 run_yes 640x480
 press Escape
 wait_end $pid 10
-[ "$status" = 0 ] || fail "Yes 640x480: Escape status $status"
+[ "$status" = 0 ] || fail "Yes 640x480: Escape status $status, output: $(cat yes.out)"
 
 stop_xvfb_outer=$DISPLAY
 start_xvfb 1024x768x24 || fail "second Xvfb"
@@ -99,7 +99,7 @@ case $filled in
 esac
 press Escape
 wait_end $pid 10
-[ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status"
+[ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status, output: $(cat yes.out)"
 stop_xvfb
 DISPLAY=$stop_xvfb_outer
 
