@@ -4,6 +4,7 @@
 
 #include "tools/hash.h"
 #include "tools/heightfield.h"
+#include "tools/lattice.h"
 
 #include <cmath>
 #include <cstdint>
@@ -229,15 +230,14 @@ static double raw_depth(int relief, double x, double z)
     }
 }
 
-// The mesh lattice: x in 1, 2, 4, ..., 126 and z in 2, 4, ..., 126, 127.
 static void find_range(int relief)
 {
     double low = 0.0;
     double high = 0.0;
-    for (int j = 0; j < 64; ++j) {
-        double z = j == 63 ? 127.0 : 2.0 * j + 2.0;
-        for (int i = 0; i < 64; ++i) {
-            double x = i == 0 ? 1.0 : 2.0 * i;
+    for (int j = 0; j < LATTICE_SIZE; ++j) {
+        double z = lattice_z(j);
+        for (int i = 0; i < LATTICE_SIZE; ++i) {
+            double x = lattice_x(i);
             double d = raw_depth(relief, x, z);
             if ((i == 0 && j == 0) || d < low) {
                 low = d;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/lattice.h"
 #include "tools/relief_tin.h"
 
 // ---------------------------------------------------------------------------------------
@@ -30,34 +31,6 @@ static uint32_t float_bits(float f)
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     return bits;
-}
-
-// Column of a lattice x (1, 2, 4, ..., 126) or -1.
-static int lattice_column(float x)
-{
-    if (x == 1.0f) {
-        return 0;
-    }
-    for (int i = 1; i < 64; ++i) {
-        if (x == static_cast<float>(2 * i)) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-// Row of a lattice z (2, 4, ..., 126, 127) or -1.
-static int lattice_row(float z)
-{
-    if (z == 127.0f) {
-        return 63;
-    }
-    for (int j = 0; j < 63; ++j) {
-        if (z == static_cast<float>(2 * j + 2)) {
-            return j;
-        }
-    }
-    return -1;
 }
 
 // Twice the signed projected area; negative for a clockwise face (x right, z up).

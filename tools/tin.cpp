@@ -33,16 +33,6 @@ struct Triangulation {
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-int32_t lattice_x(int i)
-{
-    return i == 0 ? 1 : 2 * i;
-}
-
-int32_t lattice_z(int j)
-{
-    return j == LATTICE_SIZE - 1 ? 127 : 2 * j + 2;
-}
-
 static int64_t point_x(int32_t p)
 {
     return lattice_x(p % LATTICE_SIZE);

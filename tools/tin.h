@@ -5,11 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-constexpr int LATTICE_SIZE = 64;
-
-// Lattice coordinates of column i and row j: x in 1, 2, 4, ..., 126; z in 2, 4, ..., 126, 127.
-int32_t lattice_x(int i);
-int32_t lattice_z(int j);
+#include "tools/lattice.h"
 
 // A triangulation: lattice points (i + 64 * j) and faces of three indices into them.
 struct TinMesh {
