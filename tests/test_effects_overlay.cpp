@@ -119,33 +119,7 @@ protected:
     SequenceCopy sequence{1};
 };
 
-void clear_window(Rgb c)
-{
-    glViewport(0, 0, 640, 480);
-    paint_rect(0, 0, 640, 480, c);
-}
 
-// Mismatches against the grid picture placed as draw_fullscreen_quad places it.
-int grid_faults(float zoom, float x_offset, float y_offset, float angle, int* compared)
-{
-    std::vector<unsigned char> pixels(640 * 480 * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    int faults = 0;
-    *compared = 0;
-    for (int y = 4; y < 480; y += 8)
-        for (int x = 4; x < 640; x += 8) {
-            int col = 0, row = 0;
-            if (!expected_grid_cell(x, y, zoom, x_offset, y_offset, angle, &col, &row))
-                continue;
-            (*compared)++;
-            const unsigned char* p = &pixels[(y * 640 + x) * 4];
-            if (!near_rgb({p[0], p[1], p[2]}, grid_colour(col, row), 3))
-                faults++;
-        }
-    return faults;
-}
 
 } // namespace
 
@@ -186,7 +160,8 @@ TEST_F(OverlayFlash, TiltsOnlyAtTheEndsOfTheRandomRange)
         clear_window({255, 0, 255});
         flash(0.7f, VIEW_FULL);
         int compared = 0;
-        EXPECT_EQ(grid_faults(1.0f, 0.0f, 0.0f, c.angle, &compared), 0);
+        std::string fault;
+        EXPECT_EQ(grid_faults(1.0f, 0.0f, 0.0f, c.angle, &compared, &fault), 0) << fault;
         EXPECT_GT(compared, 1500);
     }
 }
@@ -216,7 +191,9 @@ TEST_F(OverlayFlash, LowLevelZoomsAndSwings)
         clear_window({255, 0, 255});
         flash(c.t, VIEW_FULL);
         int compared = 0;
-        EXPECT_EQ(grid_faults(c.zoom, c.x_offset, c.y_offset, 0.0f, &compared), 0);
+        std::string fault;
+        EXPECT_EQ(grid_faults(c.zoom, c.x_offset, c.y_offset, 0.0f, &compared, &fault), 0)
+            << fault;
         EXPECT_GT(compared, 1000);
     }
 }

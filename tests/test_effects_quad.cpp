@@ -11,55 +11,6 @@
 
 namespace {
 
-std::vector<unsigned char> read_window()
-{
-    std::vector<unsigned char> pixels(640 * 480 * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    return pixels;
-}
-
-Rgb pixel_of(const std::vector<unsigned char>& pixels, int x, int y)
-{
-    const unsigned char* p = &pixels[(y * 640 + x) * 4];
-    return {p[0], p[1], p[2]};
-}
-
-// Compares the window, on an 8-pixel lattice, with the grid picture looked up as the quad
-// should; returns the number of mismatches and counts the pixels compared.
-int compare_with_model(float zoom, float x_offset, float y_offset, float angle, int* compared,
-                       std::string* first_fault)
-{
-    std::vector<unsigned char> pixels = read_window();
-    int faults = 0;
-    *compared = 0;
-    for (int y = 4; y < 480; y += 8)
-        for (int x = 4; x < 640; x += 8) {
-            int col = 0, row = 0;
-            if (!expected_grid_cell(x, y, zoom, x_offset, y_offset, angle, &col, &row))
-                continue;
-            (*compared)++;
-            Rgb got = pixel_of(pixels, x, y);
-            Rgb want = grid_colour(col, row);
-            if (!near_rgb(got, want, 3)) {
-                if (faults == 0)
-                    *first_fault = "at (" + std::to_string(x) + ", " + std::to_string(y) +
-                                   ") got " + std::to_string(got.r) + "," +
-                                   std::to_string(got.g) + "," + std::to_string(got.b) +
-                                   " want cell " + std::to_string(col) + "," +
-                                   std::to_string(row);
-                faults++;
-            }
-        }
-    return faults;
-}
-
-void clear_window(Rgb c)
-{
-    glViewport(0, 0, 640, 480);
-    paint_rect(0, 0, 640, 480, c);
-}
 
 // Window pixel at the centre of screen cell (col, row) of an n x n division, row 0 on top.
 Rgb screen_cell(int n, int col, int row)
@@ -101,7 +52,7 @@ TEST(FullscreenQuad, PlacesThePictureByZoomOffsetsAndAngle)
         draw_fullscreen_quad(&grid, c.x_offset, c.y_offset, c.zoom, c.angle, 1.0f, VIEW_FULL);
         int compared = 0;
         std::string fault;
-        EXPECT_EQ(compare_with_model(c.zoom, c.x_offset, c.y_offset, c.angle, &compared, &fault), 0)
+        EXPECT_EQ(grid_faults(c.zoom, c.x_offset, c.y_offset, c.angle, &compared, &fault), 0)
             << fault;
         EXPECT_GT(compared, 1500);
         bool has_spots = c.angle == 0.0f || c.angle == 90.0f;
@@ -127,7 +78,7 @@ TEST(FullscreenQuad, IgnoresTheTexturesScaleAndCoordinateGeneration)
         draw_fullscreen_quad(&grid, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, VIEW_FULL);
         int compared = 0;
         std::string fault;
-        EXPECT_EQ(compare_with_model(1.0f, 0.0f, 0.0f, 0.0f, &compared, &fault), 0) << fault;
+        EXPECT_EQ(grid_faults(1.0f, 0.0f, 0.0f, 0.0f, &compared, &fault), 0) << fault;
         glDeleteTextures(1, &grid.name);
     }
 }

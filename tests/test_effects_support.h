@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "assets/assets.h"
@@ -99,4 +100,44 @@ inline bool expected_grid_cell(int x, int y, float zoom, float x_offset, float y
     *col = static_cast<int>(cs) % 4;
     *row = static_cast<int>(ct) % 4;
     return true;
+}
+
+// Clears the whole 640x480 window to an exact colour.
+inline void clear_window(Rgb c)
+{
+    glViewport(0, 0, 640, 480);
+    paint_rect(0, 0, 640, 480, c);
+}
+
+// Compares the back buffer, on an 8-pixel lattice, with the grid picture placed as
+// draw_fullscreen_quad places it; returns the number of mismatches, counts the pixels
+// compared and describes the first mismatch.
+inline int grid_faults(float zoom, float x_offset, float y_offset, float angle, int* compared,
+                       std::string* first_fault)
+{
+    std::vector<unsigned char> pixels(640 * 480 * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    int faults = 0;
+    *compared = 0;
+    for (int y = 4; y < 480; y += 8)
+        for (int x = 4; x < 640; x += 8) {
+            int col = 0, row = 0;
+            if (!expected_grid_cell(x, y, zoom, x_offset, y_offset, angle, &col, &row))
+                continue;
+            (*compared)++;
+            const unsigned char* p = &pixels[(y * 640 + x) * 4];
+            Rgb got = {p[0], p[1], p[2]};
+            if (!near_rgb(got, grid_colour(col, row), 3)) {
+                if (faults == 0)
+                    *first_fault = "at (" + std::to_string(x) + ", " + std::to_string(y) +
+                                   ") got " + std::to_string(got.r) + "," +
+                                   std::to_string(got.g) + "," + std::to_string(got.b) +
+                                   " want cell " + std::to_string(col) + "," +
+                                   std::to_string(row);
+                faults++;
+            }
+        }
+    return faults;
 }

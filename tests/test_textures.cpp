@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "assets/assets.h"
 #include "render/render.h"
 #include "test_support.h"
+#include "tools/jpeg_write.h"
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -22,38 +21,6 @@
 struct Colour {
     int r, g, b;
 };
-
-// Encodes components-per-pixel samples (1 grey, 3 RGB, 4 CMYK) at quality 100.
-static bool write_jpeg(const std::string& path, int width, int height, int components,
-                       J_COLOR_SPACE in_space, J_COLOR_SPACE file_space,
-                       const std::vector<unsigned char>& samples)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr error_manager;
-    info.err = jpeg_std_error(&error_manager);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = components;
-    info.in_color_space = in_space;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, file_space);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(
-            &samples[static_cast<size_t>(info.next_scanline) * width * components]);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    fclose(file);
-    return true;
-}
 
 // An RGB picture whose pixel (x, y), y = 0 the top row, has colour_at(x, y).
 template <typename F>
@@ -67,7 +34,8 @@ static std::string write_rgb_jpeg(const std::string& path, int width, int height
             samples.push_back(static_cast<unsigned char>(c.g));
             samples.push_back(static_cast<unsigned char>(c.b));
         }
-    EXPECT_TRUE(write_jpeg(path, width, height, 3, JCS_RGB, JCS_YCbCr, samples));
+    EXPECT_TRUE(
+        write_jpeg(path.c_str(), width, height, 3, JCS_RGB, JCS_YCbCr, 100, samples.data()));
     return path;
 }
 
@@ -208,7 +176,8 @@ TEST_F(Textures, GreyscalePictureComesOutAsRgb)
         for (int x = 0; x < 16; x++)
             grey.push_back(x < 8 ? 70 : 190);
     std::string path = dir + "/grey.jpg";
-    ASSERT_TRUE(write_jpeg(path, 16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, grey));
+    ASSERT_TRUE(
+        write_jpeg(path.c_str(), 16, 16, 1, JCS_GRAYSCALE, JCS_GRAYSCALE, 100, grey.data()));
 
     int32_t width = 0;
     int32_t height = 0;
@@ -251,7 +220,8 @@ TEST_F(Textures, CmykAndYcckPicturesAreRejectedWithAStandIn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string path = dir + "/" + c.file;
-        ASSERT_TRUE(write_jpeg(path, 16, 16, 4, JCS_CMYK, c.file_space, cmyk));
+        ASSERT_TRUE(
+            write_jpeg(path.c_str(), 16, 16, 4, JCS_CMYK, c.file_space, 100, cmyk.data()));
 
         int32_t width = -7;
         int32_t height = -9;

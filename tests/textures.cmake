@@ -5,6 +5,7 @@ add_executable(texture_probe ${PROJECT_SOURCE_DIR}/tests/texture_probe.cpp)
 target_link_libraries(texture_probe PRIVATE tiva_core)
 
 tiva_test(test_textures ${PROJECT_SOURCE_DIR}/tests/test_textures.cpp)
+target_link_libraries(test_textures PRIVATE tiva_jpeg_write)
 target_compile_definitions(test_textures PRIVATE TEXTURE_PROBE="$<TARGET_FILE:texture_probe>")
 add_dependencies(test_textures texture_probe)
 

@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs FILE and size_t declared before it
-#include <jpeglib.h>
-
 #include "tools/hash.h"
 #include "tools/heightfield.h"
+#include "tools/jpeg_write.h"
 
 // ---------------------------------------------------------------------------------------
 // Types and data
@@ -470,42 +468,15 @@ static Picture make_overlay(Colour (*formula)(double, double), int size)
 
 static bool write_picture(const std::string& path, const Picture& picture)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file) {
-        fprintf(stderr, "Can't write %s\n", path.c_str());
-        return false;
+    std::vector<unsigned char> samples(picture.pixels.size() * 3);
+    for (size_t i = 0; i < picture.pixels.size(); i++) {
+        const Colour& c = picture.pixels[i];
+        samples[3 * i + 0] = static_cast<unsigned char>(std::lround(clamp01(c.r) * 255.0));
+        samples[3 * i + 1] = static_cast<unsigned char>(std::lround(clamp01(c.g) * 255.0));
+        samples[3 * i + 2] = static_cast<unsigned char>(std::lround(clamp01(c.b) * 255.0));
     }
-    jpeg_compress_struct info;
-    jpeg_error_mgr error_manager;
-    info.err = jpeg_std_error(&error_manager);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = static_cast<JDIMENSION>(picture.width);
-    info.image_height = static_cast<JDIMENSION>(picture.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, JPEG_QUALITY, TRUE);
-    info.optimize_coding = TRUE;
-    jpeg_start_compress(&info, TRUE);
-
-    std::vector<JSAMPLE> row(static_cast<size_t>(picture.width) * 3);
-    for (int y = 0; y < picture.height; y++) {
-        for (int x = 0; x < picture.width; x++) {
-            const Colour& c = picture.pixels[static_cast<size_t>(y) * picture.width + x];
-            row[3 * x + 0] = static_cast<JSAMPLE>(std::lround(clamp01(c.r) * 255.0));
-            row[3 * x + 1] = static_cast<JSAMPLE>(std::lround(clamp01(c.g) * 255.0));
-            row[3 * x + 2] = static_cast<JSAMPLE>(std::lround(clamp01(c.b) * 255.0));
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    bool ok = fclose(file) == 0;
-    if (!ok)
-        fprintf(stderr, "Can't write %s\n", path.c_str());
-    return ok;
+    return write_jpeg(path.c_str(), picture.width, picture.height, 3, JCS_RGB, JCS_YCbCr,
+                      JPEG_QUALITY, samples.data());
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,6 +1,11 @@
 # The fifteen JPEG pictures of the data folder, generated at build time.
+# The JPEG writer is shared with the loader's tests, which encode their own pictures.
+add_library(tiva_jpeg_write STATIC ${PROJECT_SOURCE_DIR}/tools/jpeg_write.cpp)
+target_include_directories(tiva_jpeg_write PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tiva_jpeg_write PUBLIC JPEG::JPEG)
+
 add_executable(make_pictures ${PROJECT_SOURCE_DIR}/tools/make_pictures.cpp)
-target_link_libraries(make_pictures PRIVATE JPEG::JPEG tiva_heightfield)
+target_link_libraries(make_pictures PRIVATE tiva_jpeg_write tiva_heightfield)
 
 set(TIVA_PICTURES
     overlay1.jpg overlay2.jpg overlay3.jpg overlay4.jpg
