@@ -15,26 +15,39 @@ cp "$data"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-i
 "$make_ogg" "$work/data/wobunmix.ogg" 1.0 2 44100 || exit 1
 export SDL_AUDIODRIVER=dummy
 
-clean=0
-i=1
-while [ "$i" -le "$runs" ]; do
+# Runs the demo once on the music in $work/data, answers No, and, when $1 is set, sleeps
+# that long and presses Escape. Prints what went wrong and fails, or succeeds on a clean end.
+run_once()
+{
     (cd "$work" && exec timeout 60 "$tiva" >"$work/out.txt" 2>"$work/err.txt") &
     pid=$!
     sh "$here/support/answer_question.sh" No 30 &
     answer=$!
+    if [ -n "${1:-}" ]; then
+        wait "$answer"
+        sleep "$1"
+        xdotool mousemove 320 240 key Escape
+    fi
     wait "$pid"
     status=$?
     kill "$answer" 2>/dev/null
     wait "$answer" 2>/dev/null
     if [ "$status" -ne 0 ]; then
-        echo "run $i: exit status $status"
+        echo "exit status $status"
         cat "$work/err.txt"
-    elif [ -s "$work/out.txt" ]; then
-        echo "run $i: unexpected output:"
-        cat "$work/out.txt"
-    else
-        clean=$((clean + 1))
+        return 1
     fi
+    if [ -s "$work/out.txt" ]; then
+        echo "unexpected output:"
+        cat "$work/out.txt"
+        return 1
+    fi
+}
+
+clean=0
+i=1
+while [ "$i" -le "$runs" ]; do
+    if run_once; then clean=$((clean + 1)); else echo "(run $i)"; fi
     i=$((i + 1))
 done
 echo "$clean of $runs runs ended with status 0"
@@ -45,22 +58,7 @@ echo "$clean of $runs runs ended with status 0"
 escaped=0
 i=1
 while [ "$i" -le 5 ]; do
-    (cd "$work" && exec timeout 60 "$tiva" >"$work/out.txt" 2>"$work/err.txt") &
-    pid=$!
-    sh "$here/support/answer_question.sh" No 30
-    sleep 2
-    xdotool mousemove 320 240 key Escape
-    wait "$pid"
-    status=$?
-    if [ "$status" -ne 0 ]; then
-        echo "Escape $i: exit status $status"
-        cat "$work/err.txt"
-    elif [ -s "$work/out.txt" ]; then
-        echo "Escape $i: unexpected output:"
-        cat "$work/out.txt"
-    else
-        escaped=$((escaped + 1))
-    fi
+    if run_once 2; then escaped=$((escaped + 1)); else echo "(Escape $i)"; fi
     i=$((i + 1))
 done
 echo "$escaped of 5 Escapes while playing ended with status 0"
