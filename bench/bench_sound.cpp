@@ -95,7 +95,7 @@ int main(int argc, char** argv)
     float magnitudes[SPECTRUM_SIZE];
     cpu0 = cpu_seconds();
     long analyses = std::lround(seconds * 200);
-    for (long i = 0; i < analyses; i++) compute_spectrum(mono.data(), magnitudes);
+    for (long i = 0; i < analyses; i++) compute_spectrum(mono.data(), SPECTRUM_FLAT_SCALE, magnitudes);
     double fft_cpu = cpu_seconds() - cpu0;
 
     if (!FSOUND_Init(44100, 32, 0)) {

@@ -30,8 +30,6 @@ constexpr int SCENE_READS_LAST_FRAME = 6; // scene_6 draws over what the last sw
 static DecodedMusic music;
 static float frame_spectrum[SPECTRUM_SIZE];
 static int capture_fps = 60;
-static std::vector<unsigned char> read_rows; // glReadPixels, bottom row first
-static std::vector<unsigned char> frame_rgb; // top row first
 
 struct Progress {
     int64_t total = 0;
@@ -57,43 +55,15 @@ static std::string reason()
     return std::strerror(errno);
 }
 
-// Points the sound layer's clock and spectrum at frame n: the demo's clock reads whole
-// milliseconds, and the spectrum is that of the samples heard at exactly that ms.
-static void set_clock(int64_t n)
+static void draw_frame(int64_t n)
 {
-    hear_offline(music, frame_ms(n, capture_fps), frame_spectrum);
+    draw_offline_frame(music, frame_ms(n, capture_fps), frame_spectrum);
 }
 
 static int scene_of_frame(int64_t n)
 {
     fsound_time_override_ms = frame_ms(n, capture_fps);
     return scene_for_time(static_cast<float>(beat_time()));
-}
-
-// One frame of display_frame, up to the swap: the frame stays in the back buffer.
-static void draw_frame(int64_t n)
-{
-    set_clock(n);
-    render_frame();
-}
-
-// Reads the back buffer before the swap (the front one reads black under llvmpipe).
-static const unsigned char* read_frame()
-{
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, CAPTURE_WIDTH, CAPTURE_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, read_rows.data());
-    size_t row = static_cast<size_t>(CAPTURE_WIDTH) * 3;
-    for (int y = 0; y < CAPTURE_HEIGHT; y++)
-        std::memcpy(&frame_rgb[static_cast<size_t>(y) * row],
-                    &read_rows[static_cast<size_t>(CAPTURE_HEIGHT - 1 - y) * row], row);
-    return frame_rgb.data();
-}
-
-static void finish_frame()
-{
-    glutSwapBuffers();
-    glutMainLoopEvent(); // keep the window's events flowing
 }
 
 // Brings the shared random sequence and the back buffer to where the demo has them when
@@ -113,36 +83,12 @@ static void catch_up(int64_t first, bool can_discard)
         if (can_discard) glEnable(RASTERIZER_DISCARD);
         draw_frame(n);
         if (can_discard) glDisable(RASTERIZER_DISCARD);
-        if (!can_discard) finish_frame();
+        if (!can_discard) finish_offline_frame();
     }
     for (int64_t n = drawn_from; n < first; n++) {
         draw_frame(n);
-        finish_frame();
+        finish_offline_frame();
     }
-}
-
-static void open_window()
-{
-    int argc = 1;
-    char name[] = "tiva-capture";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(CAPTURE_WIDTH, CAPTURE_HEIGHT);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("TIVA capture");
-    glutDisplayFunc([] {}); // freeglut ends the process if a mapped window has none
-    check_leaks_at_exit();
-    for (int i = 0; i < 3; i++) glutMainLoopEvent(); // the window is mapped asynchronously
-}
-
-// The noise and the feedback texture exactly as the demo's start-up makes them, so the
-// random sequence is at the same place when the first frame draws.
-static void init_capture_display()
-{
-    fill_noise_pixels();
-    open_window();
-    create_feedback_texture();
 }
 
 static bool gl_has_discard()
@@ -288,11 +234,7 @@ int main(int argc, char** argv)
     }
     }
 
-    read_rows.resize(static_cast<size_t>(CAPTURE_WIDTH) * CAPTURE_HEIGHT * 3);
-    frame_rgb.resize(read_rows.size());
-    init_capture_display();
-    load_assets();
-    music_bpm = MUSIC_BPM;
+    open_offline_display();
 
     FfmpegPipe ffmpeg_pipe;
     if (options.output == OUTPUT_MP4 && !start_ffmpeg(ffmpeg, options.fps, temp_wav, options.out,
@@ -310,8 +252,8 @@ int main(int argc, char** argv)
     bool show_progress = options.output != OUTPUT_STILL;
     for (int64_t n = first; n < end; n++) {
         draw_frame(n);
-        const unsigned char* rgb = read_frame();
-        finish_frame();
+        const unsigned char* rgb = read_offline_frame();
+        finish_offline_frame();
         bool ok = true;
         switch (options.output) {
         case OUTPUT_STILL:
@@ -331,7 +273,7 @@ int main(int argc, char** argv)
             if (!ok) fail("cannot write " + options.out + ": " + reason());
             break;
         case OUTPUT_MP4:
-            ok = std::fwrite(rgb, 1, frame_rgb.size(), ffmpeg_pipe.input) == frame_rgb.size();
+            ok = std::fwrite(rgb, 1, CAPTURE_FRAME_BYTES, ffmpeg_pipe.input) == CAPTURE_FRAME_BYTES;
             if (!ok) {
                 finish_ffmpeg(&ffmpeg_pipe);
                 std::remove(temp_wav.c_str());

@@ -42,6 +42,7 @@ struct FSOUND_STREAM {
     bool input_over;            // the decoder has given its last frame
     FSOUND_STREAMCALLBACK end_callback;
     void* end_userdata;
+    SpectrumScale scale; // measured once when the stream is opened
 };
 
 // One published clock stamp, written by the audio callback under a sequence counter.
@@ -376,6 +377,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
         last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
+    stream->scale = measure_spectrum_scale(stream->reader.data, stream->reader.size);
     last_error = FSOUND_ERR_NONE;
     return stream;
 }
@@ -489,7 +491,7 @@ float* FSOUND_DSP_GetSpectrum()
         spectrum_window[i] =
             frame < 0 ? 0.0f : history[frame % HISTORY_FRAMES].load(std::memory_order_relaxed);
     }
-    compute_spectrum(spectrum_window, spectrum);
+    compute_spectrum(spectrum_window, playing->scale, spectrum);
     return spectrum;
 }
 

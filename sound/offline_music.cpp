@@ -7,9 +7,12 @@
 
 bool decode_music_file(const char* path, DecodedMusic* music)
 {
-    if (!decode_ogg_file(path, &music->audio) || music->audio.channels <= 0 ||
-        music->audio.rate <= 0)
+    std::vector<unsigned char> bytes;
+    if (!read_file_bytes(path, &bytes) ||
+        !decode_ogg_memory(bytes.data(), bytes.size(), &music->audio) ||
+        music->audio.channels <= 0 || music->audio.rate <= 0)
         return false;
+    music->scale = measure_spectrum_scale(bytes.data(), bytes.size());
     size_t frames = music->audio.samples.size() / static_cast<size_t>(music->audio.channels);
     music->mono.assign(frames, 0.0f);
     mix_to_mono(music->audio.samples.data(), music->audio.channels, frames, music->mono.data());
@@ -38,7 +41,7 @@ void spectrum_at(const DecodedMusic& music, int64_t end, float* magnitudes)
         int64_t frame = end - SPECTRUM_WINDOW + i;
         window[i] = frame < 0 ? 0.0f : music.mono[static_cast<size_t>(frame)];
     }
-    compute_spectrum(window, magnitudes);
+    compute_spectrum(window, music.scale, magnitudes);
 }
 
 void hear_offline(const DecodedMusic& music, int32_t ms, float* spectrum)

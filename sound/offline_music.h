@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "sound/ogg_memory.h"
+#include "sound/spectrum.h"
 
 // A decoded music file and its mono mix, the signal the spectrum is taken from.
 struct DecodedMusic {
     DecodedAudio audio;
     std::vector<float> mono; // one sample per frame
     int64_t frames = 0;      // sample frames in the music
+    SpectrumScale scale = SPECTRUM_FLAT_SCALE; // as the live layer measures it from the file
 };
 
 // False if the file cannot be read or decoded.

@@ -86,15 +86,22 @@ bool decode_ogg_memory(const unsigned char* data, size_t size, DecodedAudio* out
     return true;
 }
 
-bool decode_ogg_file(const char* path, DecodedAudio* out)
+bool read_file_bytes(const char* path, std::vector<unsigned char>* bytes)
 {
     FILE* f = std::fopen(path, "rb");
     if (!f) return false;
-    std::vector<unsigned char> bytes;
+    bytes->clear();
     unsigned char buffer[65536];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        bytes->insert(bytes->end(), buffer, buffer + got);
+    bool ok = !std::ferror(f);
     std::fclose(f);
-    return decode_ogg_memory(bytes.data(), bytes.size(), out);
+    return ok;
+}
+
+bool decode_ogg_file(const char* path, DecodedAudio* out)
+{
+    std::vector<unsigned char> bytes;
+    return read_file_bytes(path, &bytes) && decode_ogg_memory(bytes.data(), bytes.size(), out);
 }

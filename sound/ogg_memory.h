@@ -29,5 +29,7 @@ struct DecodedAudio {
 // samples, before any rate or channel conversion). False if it cannot be opened as Ogg
 // Vorbis; a stream that breaks mid-way yields what was decoded before the break.
 bool decode_ogg_memory(const unsigned char* data, size_t size, DecodedAudio* out);
+// The whole of a file on disk. False if it cannot be opened or read.
+bool read_file_bytes(const char* path, std::vector<unsigned char>* bytes);
 // The same for a file on disk. False if it cannot be read or decoded.
 bool decode_ogg_file(const char* path, DecodedAudio* out);

@@ -1,8 +1,13 @@
 #include "sound/spectrum.h"
 
 #include <kiss_fftr.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
+
+#include "sound/ogg_memory.h"
 
 // ---------------------------------------------------------------------------------------
 // Data
@@ -11,6 +16,55 @@ static kiss_fftr_cfg fft_config = nullptr; // allocated on first use, kept for t
 static float hann_window[SPECTRUM_WINDOW];
 static float windowed[SPECTRUM_WINDOW];
 static kiss_fft_cpx fft_out[SPECTRUM_WINDOW / 2 + 1];
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+// |X_k| of the Hann-windowed samples, before any gain.
+static void raw_magnitudes(const float* mono, float* magnitudes)
+{
+    if (!fft_config) {
+        fft_config = kiss_fftr_alloc(SPECTRUM_WINDOW, 0, nullptr, nullptr);
+        for (int i = 0; i < SPECTRUM_WINDOW; i++)
+            hann_window[i] = static_cast<float>(
+                0.5 - 0.5 * std::cos(2.0 * M_PI * i / SPECTRUM_WINDOW));
+    }
+    for (int i = 0; i < SPECTRUM_WINDOW; i++) windowed[i] = mono[i] * hann_window[i];
+    kiss_fftr(fft_config, windowed, fft_out);
+    for (int k = 0; k < SPECTRUM_SIZE; k++)
+        magnitudes[k] = std::sqrt(fft_out[k].r * fft_out[k].r + fft_out[k].i * fft_out[k].i);
+}
+
+// The mono mix of the SPECTRUM_WINDOW frames that end at `end`, decoded after a seek.
+static bool read_window(OggVorbis_File* file, int channels, int64_t end, float* mono)
+{
+    if (ov_pcm_seek(file, end - SPECTRUM_WINDOW) != 0) return false;
+    std::vector<float> frames(static_cast<size_t>(SPECTRUM_WINDOW) * channels);
+    int got = 0;
+    while (got < SPECTRUM_WINDOW) {
+        long n = read_ogg_frames(file, frames.data() + static_cast<size_t>(got) * channels,
+                                 SPECTRUM_WINDOW - got);
+        if (n <= 0) return false;
+        got += static_cast<int>(n);
+    }
+    mix_to_mono(frames.data(), channels, SPECTRUM_WINDOW, mono);
+    return true;
+}
+
+// Median over the windows of one band's level at a given gain (bins clamped to 1).
+static float median_level(const std::vector<float>& raw, size_t windows, int band, float gain)
+{
+    std::vector<float> levels(windows);
+    for (size_t w = 0; w < windows; w++) {
+        const float* m = &raw[w * SPECTRUM_SIZE];
+        float sum = 0.0f;
+        for (int k = SPECTRUM_BAND_FIRST_BIN[band]; k < SPECTRUM_BAND_FIRST_BIN[band + 1]; k++)
+            sum += std::min(m[k] * gain, 1.0f);
+        levels[w] = sum;
+    }
+    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(windows / 2), levels.end());
+    return levels[windows / 2];
+}
 
 // ---------------------------------------------------------------------------------------
 // Functions
@@ -25,19 +79,56 @@ void mix_to_mono(const float* frames, int channels, size_t frame_count, float* m
     }
 }
 
-void compute_spectrum(const float* mono, float* magnitudes)
+void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magnitudes)
 {
-    if (!fft_config) {
-        fft_config = kiss_fftr_alloc(SPECTRUM_WINDOW, 0, nullptr, nullptr);
-        for (int i = 0; i < SPECTRUM_WINDOW; i++)
-            hann_window[i] = static_cast<float>(
-                0.5 - 0.5 * std::cos(2.0 * M_PI * i / SPECTRUM_WINDOW));
+    raw_magnitudes(mono, magnitudes);
+    for (int band = 0; band < SPECTRUM_BANDS; band++)
+        for (int k = SPECTRUM_BAND_FIRST_BIN[band]; k < SPECTRUM_BAND_FIRST_BIN[band + 1]; k++) {
+            float m = magnitudes[k] * scale.band_gain[band];
+            magnitudes[k] = m > 1.0f ? 1.0f : m;
+        }
+}
+
+SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
+{
+    OggMemoryReader reader;
+    reader.data = ogg;
+    reader.size = size;
+    OggVorbis_File file;
+    if (open_ogg_memory(&reader, &file) != 0) return SPECTRUM_FLAT_SCALE;
+    int channels = ov_info(&file, -1)->channels;
+    int64_t total = ov_pcm_total(&file, -1);
+    std::vector<float> raw;
+    std::vector<float> mono(SPECTRUM_WINDOW);
+    size_t windows = 0;
+    if (channels > 0 && total >= SPECTRUM_WINDOW) {
+        raw.resize(static_cast<size_t>(SPECTRUM_SCALE_WINDOWS) * SPECTRUM_SIZE);
+        for (int w = 0; w < SPECTRUM_SCALE_WINDOWS; w++) {
+            int64_t end = SPECTRUM_WINDOW + (total - SPECTRUM_WINDOW) * (2 * w + 1) /
+                                                (2 * SPECTRUM_SCALE_WINDOWS);
+            if (!read_window(&file, channels, end, mono.data())) continue;
+            raw_magnitudes(mono.data(), &raw[windows * SPECTRUM_SIZE]);
+            windows++;
+        }
     }
-    for (int i = 0; i < SPECTRUM_WINDOW; i++) windowed[i] = mono[i] * hann_window[i];
-    kiss_fftr(fft_config, windowed, fft_out);
-    for (int k = 0; k < SPECTRUM_SIZE; k++) {
-        float m = std::sqrt(fft_out[k].r * fft_out[k].r + fft_out[k].i * fft_out[k].i)
-                  * SPECTRUM_GAIN;
-        magnitudes[k] = m > 1.0f ? 1.0f : m;
+    ov_clear(&file);
+    if (windows == 0) return SPECTRUM_FLAT_SCALE;
+
+    // the median level only grows with the gain: bisect on its logarithm
+    SpectrumScale scale;
+    for (int band = 0; band < SPECTRUM_BANDS; band++) {
+        float target = SPECTRUM_TARGET_MEDIAN[band];
+        double low = std::log(SPECTRUM_MIN_GAIN), high = std::log(SPECTRUM_MAX_GAIN);
+        if (median_level(raw, windows, band, SPECTRUM_MAX_GAIN) <= target) low = high;
+        else if (median_level(raw, windows, band, SPECTRUM_MIN_GAIN) >= target) high = low;
+        for (int i = 0; i < 40 && high - low > 1e-4; i++) {
+            double mid = 0.5 * (low + high);
+            if (median_level(raw, windows, band, static_cast<float>(std::exp(mid))) < target)
+                low = mid;
+            else
+                high = mid;
+        }
+        scale.band_gain[band] = static_cast<float>(std::exp(0.5 * (low + high)));
     }
+    return scale;
 }

@@ -202,7 +202,7 @@ TEST_F(SoundTest, SineLandsInItsBinWithItsLevel)
         std::vector<float> mono =
             make_tones({{bin_frequency(c.bin), level_reading(c.reading), 0.1}}, 1, 44100);
         float magnitudes[SPECTRUM_SIZE];
-        compute_spectrum(mono.data() + 1000, magnitudes);
+        compute_spectrum(mono.data() + 1000, SPECTRUM_FLAT_SCALE, magnitudes);
         float expected = std::min(c.reading, 1.0f);
         EXPECT_NEAR(magnitudes[c.bin], expected, 0.01f) << "bin " << c.bin;
         if (c.reading < 1.0f) { // Hann: the neighbours at half, the rest leaks almost nothing
@@ -234,7 +234,7 @@ TEST_F(SoundTest, DecodedFileGivesTheSameSpectrumAsTheSignal)
     std::vector<float> mono(SPECTRUM_WINDOW);
     mix_to_mono(audio.samples.data() + 2 * 8000, 2, SPECTRUM_WINDOW, mono.data());
     float magnitudes[SPECTRUM_SIZE];
-    compute_spectrum(mono.data(), magnitudes);
+    compute_spectrum(mono.data(), SPECTRUM_FLAT_SCALE, magnitudes);
     EXPECT_EQ(peak_bin(magnitudes), 40);
     EXPECT_NEAR(magnitudes[40], 0.5f, 0.03f);
     EXPECT_FALSE(decode_ogg_memory(reinterpret_cast<const unsigned char*>("OggS nonsense"), 13,
@@ -355,11 +355,18 @@ TEST_F(SoundTest, FilesOfAnyRateAndLayoutPlayAtTheirSpeed)
             if (r[i].ms != r[i - 1].ms) distinct++;
         }
         EXPECT_GT(distinct * 2, mid);
-        // the tone lands in its bin at the device rate: a wrong conversion would move it
+        // the tone lands in its bin at the device rate, at the level the stream's own scale
+        // gives it: a wrong conversion would move it
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(read_file_bytes(path.c_str(), &bytes));
+        SpectrumScale scale = measure_spectrum_scale(bytes.data(), bytes.size());
+        int band = 0;
+        while (c.bin >= SPECTRUM_BAND_FIRST_BIN[band + 1]) band++;
+        float level = std::min(1.0f, 0.5f * scale.band_gain[band] / SPECTRUM_GAIN);
         for (const Reading& x : r) {
             if (x.ms < 100 || x.ms > 1900) continue;
             EXPECT_EQ(x.peak, c.bin) << x.ms << " ms";
-            EXPECT_NEAR(x.peak_level, 0.5f, 0.08f) << x.ms << " ms";
+            EXPECT_NEAR(x.peak_level, level, 0.08f) << x.ms << " ms";
         }
         // after the end: time holds, the spectrum is silent
         EXPECT_TRUE(all_zero(FSOUND_DSP_GetSpectrum()));

@@ -3,117 +3,228 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <vector>
 
+#include "capture/capture.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------
-// Helpers
+// Data
 
-struct Levels {
-    float bass, low, mid, high;
+constexpr int THUMB_WIDTH = CAPTURE_WIDTH / 4;
+constexpr int THUMB_HEIGHT = CAPTURE_HEIGHT / 4;
+
+// Part colours of the chart: the intro, scenes 0-6, the end.
+static const unsigned char PART_COLOUR[LOOK_PARTS][3] = {
+    {200, 200, 210}, {240, 80, 70}, {250, 160, 50}, {230, 220, 60}, {90, 210, 90},
+    {70, 200, 220}, {90, 120, 250}, {210, 90, 230}, {160, 160, 160}};
+// 3x5 glyphs of the part labels, a row per byte, bit 2 the left column.
+static const unsigned char GLYPHS[LOOK_PARTS][5] = {
+    {7, 2, 2, 2, 7}, // I
+    {7, 5, 5, 5, 7}, // 0
+    {2, 6, 2, 2, 7}, // 1
+    {7, 1, 7, 4, 7}, // 2
+    {7, 1, 3, 1, 7}, // 3
+    {5, 5, 7, 1, 1}, // 4
+    {7, 4, 7, 1, 7}, // 5
+    {7, 4, 7, 5, 7}, // 6
+    {7, 4, 6, 4, 7}, // E
 };
 
-// The brightness factor b of each scene's recipe; the end scene is index 7.
-static double brightness(int scene, const Levels& l)
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static double frame_luminance(const unsigned char* rgb)
 {
-    switch (scene) {
-    case 0: return std::pow(0.2 * l.high, 5);
-    case 1: return std::pow(0.2 * l.bass, 4);
-    case 2: return std::pow(0.75 * l.high, 4);
-    case 3: return std::pow(l.mid, 4);
-    case 4: return std::pow(0.3 * l.low, 4);
-    case 5: return std::pow(0.15 * l.bass, 5);
-    case 6: return std::pow(0.3 * l.low, 4);
-    default: return 0.2 * l.bass;
-    }
+    double sum = 0.0;
+    for (size_t i = 0; i < CAPTURE_FRAME_BYTES; i += 3)
+        sum += 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
+    return sum / (255.0 * CAPTURE_WIDTH * CAPTURE_HEIGHT);
 }
 
-static Percentiles percentiles(std::vector<double> values)
+// A 4x4 box-filtered copy of the frame into the sheet at row `part`, column `column`.
+static void keep_thumbnail(const unsigned char* rgb, int part, int column,
+                           std::vector<unsigned char>* sheet)
 {
-    if (values.empty()) return {0, 0, 0};
+    const int sheet_width = THUMB_WIDTH * LOOK_SHEET_COLUMNS;
+    for (int y = 0; y < THUMB_HEIGHT; y++)
+        for (int x = 0; x < THUMB_WIDTH; x++)
+            for (int c = 0; c < 3; c++) {
+                int sum = 0;
+                for (int dy = 0; dy < 4; dy++)
+                    for (int dx = 0; dx < 4; dx++)
+                        sum += rgb[((y * 4 + dy) * CAPTURE_WIDTH + x * 4 + dx) * 3 + c];
+                size_t at = (static_cast<size_t>(part * THUMB_HEIGHT + y) * sheet_width +
+                             column * THUMB_WIDTH + x) * 3 + c;
+                (*sheet)[at] = static_cast<unsigned char>((sum + 8) / 16);
+            }
+}
+
+static LookPart summarise(std::vector<double> values)
+{
+    LookPart p = {};
+    p.frames = static_cast<int>(values.size());
+    if (values.empty()) return p;
     std::sort(values.begin(), values.end());
     auto at = [&](double q) {
-        size_t i = static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5);
-        return values[i];
+        return values[static_cast<size_t>(q * static_cast<double>(values.size() - 1) + 0.5)];
     };
-    return {at(0.5), at(0.9), at(0.99)};
+    p.median = at(0.5);
+    p.p10 = at(0.1);
+    p.p90 = at(0.9);
+    for (double v : values) {
+        if (v < LOOK_BLACK) p.black_share += 1.0;
+        if (v > LOOK_WASHED) p.washed_share += 1.0;
+    }
+    p.black_share /= static_cast<double>(values.size());
+    p.washed_share /= static_cast<double>(values.size());
+    return p;
+}
+
+static void put(std::vector<unsigned char>* image, int x, int y, const unsigned char* colour)
+{
+    if (x < 0 || y < 0 || x >= LOOK_CHART_WIDTH || y >= LOOK_CHART_HEIGHT) return;
+    size_t at = (static_cast<size_t>(y) * LOOK_CHART_WIDTH + x) * 3;
+    for (int c = 0; c < 3; c++) (*image)[at + c] = colour[c];
 }
 
 // ---------------------------------------------------------------------------------------
 // Functions
 
-CalibrationTable measure_calibration(const DecodedMusic& music, double fps)
+int look_part(int32_t ms)
 {
-    CalibrationTable table = {};
-    table.seconds = music_seconds(music);
-    music_bpm = MUSIC_BPM;
+    float t = static_cast<float>(static_cast<double>(ms) * MUSIC_BPM / 960000.0);
+    int scene = scene_for_time(t);
+    if (scene == SCENE_INTRO) return LOOK_INTRO;
+    if (scene == SCENE_END) return LOOK_END;
+    return 1 + scene;
+}
 
-    std::vector<double> b[CALIBRATION_SCENES], g[CALIBRATION_SCENES], bands[4], intro[4];
-    float spectrum[SPECTRUM_SIZE];
-    for (int n = 0;; n++) {
-        double seconds = n / fps;
-        if (seconds >= table.seconds) break;
-        // the demo's own clock and band levels, fed with what is heard at this frame
-        hear_offline(music, static_cast<int32_t>(seconds * 1000.0), spectrum);
-        float t = static_cast<float>(beat_time());
-        update_band_levels();
-        Levels levels = {bass_level, low_level, mid_level, high_level};
+const char* look_part_name(int part)
+{
+    static const char* names[LOOK_PARTS] = {"intro",   "scene_0", "scene_1", "scene_2",  "scene_3",
+                                            "scene_4", "scene_5", "scene_6", "scene_end"};
+    return part >= 0 && part < LOOK_PARTS ? names[part] : "?";
+}
 
-        if (t < 4.0f) {
-            intro[0].push_back(levels.bass);
-            intro[1].push_back(levels.low);
-            intro[2].push_back(levels.mid);
-            intro[3].push_back(levels.high);
-        } else if (t < 17.0f) {
-            bands[0].push_back(levels.bass);
-            bands[1].push_back(levels.low);
-            bands[2].push_back(levels.mid);
-            bands[3].push_back(levels.high);
+std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
+                                   std::vector<unsigned char>* sheet)
+{
+    int64_t count = (music.frames * fps + music.audio.rate - 1) / music.audio.rate;
+    std::vector<LookFrame> frames;
+    frames.reserve(static_cast<size_t>(count));
+
+    // which frames go on the sheet: evenly spaced over each part's counted frames
+    std::vector<int> sheet_column(static_cast<size_t>(count), -1);
+    if (sheet) {
+        sheet->assign(static_cast<size_t>(THUMB_WIDTH) * LOOK_SHEET_COLUMNS * THUMB_HEIGHT *
+                          LOOK_PARTS * 3, 0);
+        std::vector<int64_t> of_part[LOOK_PARTS];
+        for (int64_t n = 0; n < count; n++) {
+            int32_t ms = frame_ms(n, fps);
+            if (ms >= LOOK_SKIP_SECONDS * 1000.0) of_part[look_part(ms)].push_back(n);
         }
-        int scene = scene_for_time(t);
-        if (scene == SCENE_INTRO) scene = 3;
-        b[scene].push_back(brightness(scene, levels));
-        g[scene].push_back(std::pow(0.3 * levels.high, 3));
+        for (const std::vector<int64_t>& list : of_part)
+            for (int c = 0; c < LOOK_SHEET_COLUMNS && !list.empty(); c++)
+                sheet_column[static_cast<size_t>(
+                    list[(2 * c + 1) * list.size() / (2 * LOOK_SHEET_COLUMNS)])] = c;
     }
-    for (int s = 0; s < CALIBRATION_SCENES; s++) {
-        table.frames[s] = static_cast<int>(b[s].size());
-        table.brightness[s] = percentiles(b[s]);
-        table.grey[s] = percentiles(g[s]);
-    }
-    for (int i = 0; i < 4; i++) {
-        table.band[i] = percentiles(bands[i]);
-        table.intro_band[i] = percentiles(intro[i]);
+
+    float spectrum[SPECTRUM_SIZE];
+    for (int64_t n = 0; n < count; n++) {
+        LookFrame f;
+        f.ms = frame_ms(n, fps);
+        f.part = look_part(f.ms);
+        draw_offline_frame(music, f.ms, spectrum);
+        const unsigned char* rgb = read_offline_frame();
+        f.luminance = frame_luminance(rgb);
+        if (sheet && sheet_column[static_cast<size_t>(n)] >= 0)
+            keep_thumbnail(rgb, f.part, sheet_column[static_cast<size_t>(n)], sheet);
+        finish_offline_frame();
+        frames.push_back(f);
     }
     hear_live();
+    return frames;
+}
+
+LookTable summarise_look(const std::vector<LookFrame>& frames)
+{
+    std::vector<double> whole, part[LOOK_PARTS];
+    for (const LookFrame& f : frames) {
+        if (f.ms < LOOK_SKIP_SECONDS * 1000.0) continue;
+        whole.push_back(f.luminance);
+        part[f.part].push_back(f.luminance);
+    }
+    LookTable table;
+    table.whole = summarise(whole);
+    for (int p = 0; p < LOOK_PARTS; p++) table.part[p] = summarise(part[p]);
     return table;
 }
 
-std::string format_calibration(const CalibrationTable& table)
+std::string format_look(const LookTable& table)
 {
-    static const char* names[CALIBRATION_SCENES] = {"scene_0", "scene_1", "scene_2",
-                                                    "scene_3 + intro", "scene_4", "scene_5",
-                                                    "scene_6", "scene_end"};
-    std::string out = "| scene | frames | b median | b p90 | b p99 | grey median | grey p90 | grey p99 |\n"
+    std::string out = "| part | frames | median | p10 | p90 | p90 / p10 | below 0.02 | above 0.85 |\n"
                       "|---|---|---|---|---|---|---|---|\n";
     char line[256];
-    for (int s = 0; s < CALIBRATION_SCENES; s++) {
-        const Percentiles& b = table.brightness[s];
-        const Percentiles& g = table.grey[s];
-        snprintf(line, sizeof line, "| %s | %d | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n",
-                 names[s], table.frames[s], b.median, b.p90, b.p99, g.median, g.p90, g.p99);
+    auto row = [&](const char* name, const LookPart& p) {
+        double ratio = p.p10 > 0.0 ? p.p90 / p.p10 : 0.0;
+        std::snprintf(line, sizeof line, "| %s | %d | %.3f | %.3f | %.3f | %.1f | %.0f%% | %.0f%% |\n",
+                      name, p.frames, p.median, p.p10, p.p90, ratio, 100.0 * p.black_share,
+                      100.0 * p.washed_share);
         out += line;
-    }
-    static const char* band_names[4] = {"bass_level", "low_level", "mid_level", "high_level"};
-    out += "\n| band | median, 4 <= t < 17 | p90 | p99 | intro median, t < 4 | p90 | p99 |\n"
-           "|---|---|---|---|---|---|---|\n";
-    for (int i = 0; i < 4; i++) {
-        const Percentiles& p = table.band[i];
-        const Percentiles& q = table.intro_band[i];
-        snprintf(line, sizeof line, "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f |\n",
-                 band_names[i], p.median, p.p90, p.p99, q.median, q.p90, q.p99);
-        out += line;
-    }
+    };
+    row("whole demo", table.whole);
+    for (int p = 0; p < LOOK_PARTS; p++) row(look_part_name(p), table.part[p]);
     return out;
+}
+
+std::vector<unsigned char> draw_look_chart(const std::vector<LookFrame>& frames)
+{
+    const int left = 20, right = LOOK_CHART_WIDTH - 20, top = 40, bottom = LOOK_CHART_HEIGHT - 12;
+    const unsigned char ground[3] = {16, 20, 26}, grid[3] = {48, 54, 64},
+                        warn[3] = {170, 60, 60}, strip_ground[3] = {30, 34, 42};
+    std::vector<unsigned char> image(static_cast<size_t>(LOOK_CHART_WIDTH) * LOOK_CHART_HEIGHT * 3);
+    for (int y = 0; y < LOOK_CHART_HEIGHT; y++)
+        for (int x = 0; x < LOOK_CHART_WIDTH; x++) put(&image, x, y, ground);
+    if (frames.empty()) return image;
+    auto y_of = [&](double v) {
+        return bottom - static_cast<int>(std::lround(v * (bottom - top)));
+    };
+    for (double v : {0.25, 0.5, 0.75, 1.0})
+        for (int x = left; x < right; x++) put(&image, x, y_of(v), grid);
+    double last_ms = frames.back().ms + 1.0;
+    auto x_of = [&](double ms) { return left + static_cast<int>(ms / last_ms * (right - left)); };
+
+    // a bar per frame, and the part strip along the top with a label on each stretch
+    for (size_t i = 0; i < frames.size(); i++) {
+        const LookFrame& f = frames[i];
+        int x0 = x_of(f.ms);
+        int x1 = i + 1 < frames.size() ? x_of(frames[i + 1].ms) : right;
+        const unsigned char* colour = PART_COLOUR[f.part];
+        for (int x = x0; x < std::max(x1, x0 + 1); x++) {
+            for (int y = y_of(std::min(f.luminance, 1.0)); y <= bottom; y++) put(&image, x, y, colour);
+            for (int y = top - 14; y < top - 4; y++) put(&image, x, y, colour);
+        }
+    }
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j < frames.size() && frames[j].part == frames[i].part) j++;
+        int x0 = x_of(frames[i].ms), x1 = j < frames.size() ? x_of(frames[j].ms) : right;
+        if (x1 - x0 >= 8) { // room for a 6 px wide label
+            int lx = (x0 + x1) / 2 - 3;
+            for (int r = 0; r < 5; r++)
+                for (int c = 0; c < 3; c++)
+                    if (GLYPHS[frames[i].part][r] & (4 >> c))
+                        for (int d = 0; d < 4; d++)
+                            put(&image, lx + 2 * c + d % 2, top - 30 + 2 * r + d / 2, PART_COLOUR[frames[i].part]);
+        }
+        for (int y = top - 16; y < top - 14; y++)
+            for (int x = x0; x < x1; x++) put(&image, x, y, strip_ground);
+        i = j;
+    }
+    // the near-black and washed-out lines, dashed over the bars
+    for (double v : {LOOK_BLACK, LOOK_WASHED})
+        for (int x = left; x < right; x++)
+            if ((x / 4) % 2 == 0) put(&image, x, y_of(v), warn);
+    return image;
 }

@@ -1,30 +1,58 @@
-// Replays the soundtrack's spectrum offline, frame by frame as the demo would see it, and
-// measures how brightly each scene is lit: the basis for choosing SPECTRUM_GAIN.
+// The look of the whole demo measured on rendered frames: every frame drawn offline by the
+// demo's own frame code at a fixed rate, its mean luminance, and how it is spread over the
+// intro, the seven scenes and the end scene. The basis for the spectrum's scale.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sound/offline_music.h"
-#include "sound/spectrum.h"
 
-// Scenes as the frame director numbers them: 0-6, then the end scene.
-constexpr int CALIBRATION_SCENES = 8;
+// Parts of the demo: the intro (t < 4), scenes 0-6, the end scene (t >= 17).
+constexpr int LOOK_PARTS = 9;
+constexpr int LOOK_INTRO = 0;
+constexpr int LOOK_END = 8;
+constexpr double LOOK_SKIP_SECONDS = 1.0; // the first second is not counted
+constexpr double LOOK_BLACK = 0.02;       // a frame below this mean luminance is near-black
+constexpr double LOOK_WASHED = 0.85;      // a frame above this is washed out
+constexpr int LOOK_SHEET_COLUMNS = 6;     // frames per part on the contact sheet
 
-struct Percentiles {
-    double median, p90, p99;
+struct LookFrame {
+    int32_t ms;       // music time the frame is drawn at
+    int part;         // LOOK_INTRO, 1 + scene slot, or LOOK_END
+    double luminance; // mean over the frame of 0.299 R + 0.587 G + 0.114 B, 0..1
 };
 
-struct CalibrationTable {
-    int frames[CALIBRATION_SCENES];        // frames each scene draws at the replay's rate
-    Percentiles brightness[CALIBRATION_SCENES]; // the scene's brightness factor b
-    Percentiles grey[CALIBRATION_SCENES];       // the overlay flash's grey in that scene
-    Percentiles band[4];                   // bass, low, mid and high over 4 <= t < 17
-    Percentiles intro_band[4];             // the same over the intro, t < 4
-    double seconds;                        // length of the music
+struct LookPart {
+    int frames;
+    double median, p10, p90;
+    double black_share;  // share of frames below LOOK_BLACK
+    double washed_share; // share of frames above LOOK_WASHED
 };
 
-// Replays the music at fps frames per second through the demo's clock, spectrum and band
-// levels. The intro (before t = 4) counts as scene 3, which draws it.
-CalibrationTable measure_calibration(const DecodedMusic& music, double fps);
+struct LookTable {
+    LookPart whole;
+    LookPart part[LOOK_PARTS];
+};
+
+// Part of the demo a frame drawn at music time ms belongs to.
+int look_part(int32_t ms);
+// "intro", "scene_0" ... "scene_6", "scene_end".
+const char* look_part_name(int part);
+
+// Draws the whole demo at fps frames per second through the demo's frame code, in the
+// current GL context after start_offline_frames, and measures every frame. With a
+// non-null sheet, also keeps LOOK_SHEET_COLUMNS frames per part, evenly spaced over the
+// part's frames, as 160x120 thumbnails: one row per part, packed RGB, top row first.
+std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
+                                   std::vector<unsigned char>* sheet);
+// Per part and whole, frames of the first LOOK_SKIP_SECONDS not counted.
+LookTable summarise_look(const std::vector<LookFrame>& frames);
 // The table as Markdown rows.
-std::string format_calibration(const CalibrationTable& table);
+std::string format_look(const LookTable& table);
+// The luminance of every frame over time, coloured by part, with the near-black and
+// washed-out lines: packed RGB of LOOK_CHART_WIDTH x LOOK_CHART_HEIGHT, top row first.
+constexpr int LOOK_CHART_WIDTH = 1040;
+constexpr int LOOK_CHART_HEIGHT = 300;
+std::vector<unsigned char> draw_look_chart(const std::vector<LookFrame>& frames);

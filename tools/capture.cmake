@@ -4,6 +4,7 @@ find_package(PNG REQUIRED)
 add_library(tiva_capture_parts STATIC
     ${PROJECT_SOURCE_DIR}/capture/options.cpp
     ${PROJECT_SOURCE_DIR}/capture/offline_clock.cpp
+    ${PROJECT_SOURCE_DIR}/capture/offline_frames.cpp
     ${PROJECT_SOURCE_DIR}/capture/writers.cpp
     ${PROJECT_SOURCE_DIR}/capture/ffmpeg_pipe.cpp)
 target_include_directories(tiva_capture_parts PUBLIC ${PROJECT_SOURCE_DIR})

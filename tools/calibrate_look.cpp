@@ -1,0 +1,60 @@
+// calibrate_look [--fps N] [--music FILE] [--chart PNG] [--sheet PNG]: draws the whole demo
+// offline through its own frame code and prints, for the whole demo and each of its parts,
+// how bright its frames are (run where data/ is, on an X display).
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "capture/capture.h"
+#include "sound/sound.h"
+#include "tools/calibration.h"
+
+int main(int argc, char** argv)
+{
+    int fps = 10;
+    std::string music_path = MUSIC_PATH, chart_path, sheet_path;
+    for (int i = 1; i < argc; i++) {
+        bool has_value = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--fps") && has_value) fps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--music") && has_value) music_path = argv[++i];
+        else if (!std::strcmp(argv[i], "--chart") && has_value) chart_path = argv[++i];
+        else if (!std::strcmp(argv[i], "--sheet") && has_value) sheet_path = argv[++i];
+        else {
+            std::fprintf(stderr, "usage: %s [--fps N] [--music FILE] [--chart PNG] [--sheet PNG]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (fps < 1 || fps > CAPTURE_MAX_FPS) {
+        std::fprintf(stderr, "calibrate_look: --fps must be 1 to %d\n", CAPTURE_MAX_FPS);
+        return 2;
+    }
+    DecodedMusic music;
+    if (!decode_music_file(music_path.c_str(), &music)) {
+        std::fprintf(stderr, "calibrate_look: cannot decode %s\n", music_path.c_str());
+        return 1;
+    }
+    open_offline_display();
+    std::vector<unsigned char> sheet;
+    std::vector<LookFrame> frames = render_look(music, fps, sheet_path.empty() ? nullptr : &sheet);
+    std::printf("%s: %.1f s at %d frames per second; spectrum gains per band %.4g %.4g %.4g %.4g\n\n",
+                music_path.c_str(), music_seconds(music), fps,
+                static_cast<double>(music.scale.band_gain[0]), static_cast<double>(music.scale.band_gain[1]),
+                static_cast<double>(music.scale.band_gain[2]), static_cast<double>(music.scale.band_gain[3]));
+    std::fputs(format_look(summarise_look(frames)).c_str(), stdout);
+    if (!chart_path.empty() &&
+        !write_png_file(chart_path.c_str(), draw_look_chart(frames).data(), LOOK_CHART_WIDTH,
+                        LOOK_CHART_HEIGHT)) {
+        std::fprintf(stderr, "calibrate_look: cannot write %s\n", chart_path.c_str());
+        return 1;
+    }
+    if (!sheet_path.empty() &&
+        !write_png_file(sheet_path.c_str(), sheet.data(), CAPTURE_WIDTH / 4 * LOOK_SHEET_COLUMNS,
+                        CAPTURE_HEIGHT / 4 * LOOK_PARTS)) {
+        std::fprintf(stderr, "calibrate_look: cannot write %s\n", sheet_path.c_str());
+        return 1;
+    }
+    return 0;
+}
