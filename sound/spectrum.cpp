@@ -51,8 +51,9 @@ static bool read_window(OggVorbis_File* file, int channels, int64_t end, float* 
     return true;
 }
 
-// Median over the windows of one band's level at a given gain (bins clamped to 1).
-static float median_level(const std::vector<float>& raw, size_t windows, int band, float gain)
+// One band's level at a given gain (bins clamped to 1), at SPECTRUM_TARGET_QUANTILE of the
+// windows from the quietest.
+static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain)
 {
     std::vector<float> levels(windows);
     for (size_t w = 0; w < windows; w++) {
@@ -62,8 +63,9 @@ static float median_level(const std::vector<float>& raw, size_t windows, int ban
             sum += std::min(m[k] * gain, 1.0f);
         levels[w] = sum;
     }
-    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(windows / 2), levels.end());
-    return levels[windows / 2];
+    size_t at = static_cast<size_t>(SPECTRUM_TARGET_QUANTILE * static_cast<float>(windows - 1) + 0.5f);
+    std::nth_element(levels.begin(), levels.begin() + static_cast<long>(at), levels.end());
+    return levels[at];
 }
 
 // ---------------------------------------------------------------------------------------
@@ -114,16 +116,16 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
     ov_clear(&file);
     if (windows == 0) return SPECTRUM_FLAT_SCALE;
 
-    // the median level only grows with the gain: bisect on its logarithm
+    // the level only grows with the gain: bisect on its logarithm
     SpectrumScale scale;
     for (int band = 0; band < SPECTRUM_BANDS; band++) {
-        float target = SPECTRUM_TARGET_MEDIAN[band];
+        float target = SPECTRUM_TARGET_LEVEL[band];
         double low = std::log(SPECTRUM_MIN_GAIN), high = std::log(SPECTRUM_MAX_GAIN);
-        if (median_level(raw, windows, band, SPECTRUM_MAX_GAIN) <= target) low = high;
-        else if (median_level(raw, windows, band, SPECTRUM_MIN_GAIN) >= target) high = low;
+        if (level_at_quantile(raw, windows, band, SPECTRUM_MAX_GAIN) <= target) low = high;
+        else if (level_at_quantile(raw, windows, band, SPECTRUM_MIN_GAIN) >= target) high = low;
         for (int i = 0; i < 40 && high - low > 1e-4; i++) {
             double mid = 0.5 * (low + high);
-            if (median_level(raw, windows, band, static_cast<float>(std::exp(mid))) < target)
+            if (level_at_quantile(raw, windows, band, static_cast<float>(std::exp(mid))) < target)
                 low = mid;
             else
                 high = mid;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sound/sound.h"
+#include "sound/offline_music.h"
 #include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
 #include "test_sound_ogg.h"
@@ -40,6 +41,19 @@ static float level_reading(float magnitude)
 static int peak_bin(const float* spectrum)
 {
     return static_cast<int>(std::max_element(spectrum, spectrum + SPECTRUM_SIZE) - spectrum);
+}
+
+// The bin a tone sits on: the centre of the magnitudes around the peak, as a stream's scale
+// may raise a lone tone until its neighbours are clamped at 1 as well.
+static int tone_bin(const float* spectrum)
+{
+    int peak = peak_bin(spectrum);
+    double sum = 0.0, moment = 0.0;
+    for (int k = std::max(0, peak - 4); k <= std::min(SPECTRUM_SIZE - 1, peak + 4); k++) {
+        sum += spectrum[k];
+        moment += k * static_cast<double>(spectrum[k]);
+    }
+    return sum > 0.0 ? static_cast<int>(std::lround(moment / sum)) : peak;
 }
 
 static bool all_zero(const float* spectrum)
@@ -82,8 +96,8 @@ struct Reading {
     double wall;
     int ms;
     int handed_ms; // music handed to the device, read just after ms
-    int peak;
-    float peak_level;
+    int peak;         // the bin the loudest tone sits on
+    float peak_level; // the highest magnitude
 };
 
 // Polls the clock and spectrum every 3 ms until the music has ended (or 3 s past
@@ -98,8 +112,8 @@ static std::vector<Reading> watch_until_end(double expected_seconds)
         r.handed_ms = fsound_handed_ms();
         r.wall = wall_seconds();
         const float* s = FSOUND_DSP_GetSpectrum();
-        r.peak = peak_bin(s);
-        r.peak_level = s[r.peak];
+        r.peak = tone_bin(s);
+        r.peak_level = s[peak_bin(s)];
         readings.push_back(r);
         sleep_ms(3);
     }
@@ -239,6 +253,87 @@ TEST_F(SoundTest, DecodedFileGivesTheSameSpectrumAsTheSignal)
     EXPECT_NEAR(magnitudes[40], 0.5f, 0.03f);
     EXPECT_FALSE(decode_ogg_memory(reinterpret_cast<const unsigned char*>("OggS nonsense"), 13,
                                    &audio));
+}
+
+// A signal with every bin of every band sounding, each band at its own level, all of it
+// swelling and fading once a second, so the quieter and louder windows differ.
+static std::vector<float> band_noise(const float band_level[SPECTRUM_BANDS], float gain,
+                                     double seconds)
+{
+    const int rate = 44100;
+    size_t frames = static_cast<size_t>(seconds * rate);
+    std::vector<float> mono(frames, 0.0f);
+    uint32_t phase_seed = 12345;
+    for (int band = 0; band < SPECTRUM_BANDS; band++)
+        for (int k = std::max(1, SPECTRUM_BAND_FIRST_BIN[band]); k < SPECTRUM_BAND_FIRST_BIN[band + 1]; k++) {
+            phase_seed = phase_seed * 1103515245u + 12345u;
+            double phase = (phase_seed >> 8) * (2.0 * M_PI / 16777216.0);
+            double w = 2.0 * M_PI * bin_frequency(k) / rate;
+            for (size_t i = 0; i < frames; i++)
+                mono[i] += static_cast<float>(band_level[band] * std::sin(w * static_cast<double>(i) + phase));
+        }
+    for (size_t i = 0; i < frames; i++) {
+        double swell = 0.3 + 0.7 * (0.5 + 0.5 * std::sin(2.0 * M_PI * static_cast<double>(i) / rate));
+        mono[i] *= static_cast<float>(gain * swell);
+    }
+    return mono;
+}
+
+// The level of a band over many windows of the decoded music, at the scale's quantile.
+static float band_level_at_quantile(const DecodedMusic& music, int band)
+{
+    std::vector<float> levels;
+    float s[SPECTRUM_SIZE];
+    for (int64_t end = SPECTRUM_WINDOW; end < music.frames; end += 997) {
+        spectrum_at(music, end, s);
+        float sum = 0.0f;
+        for (int k = SPECTRUM_BAND_FIRST_BIN[band]; k < SPECTRUM_BAND_FIRST_BIN[band + 1]; k++) sum += s[k];
+        levels.push_back(sum);
+    }
+    std::sort(levels.begin(), levels.end());
+    return levels[static_cast<size_t>(SPECTRUM_TARGET_QUANTILE * static_cast<float>(levels.size() - 1))];
+}
+
+// Loud or quiet, bass-heavy or bright: each band of any music lights the scenes alike.
+TEST_F(SoundTest, StreamScaleBringsEveryBandToItsLevelAtAnyLoudness)
+{
+    const float bass_heavy[SPECTRUM_BANDS] = {0.01f, 0.004f, 0.002f, 0.001f};
+    struct Case {
+        const char* name;
+        float gain;
+    } cases[] = {{"loud", 1.0f}, {"12 dB quieter", 0.25f}};
+    SpectrumScale scales[2];
+    for (int c = 0; c < 2; c++) {
+        SCOPED_TRACE(cases[c].name);
+        std::vector<float> mono = band_noise(bass_heavy, cases[c].gain, 3.0);
+        std::string path = file("bands.ogg", encode_ogg(mono, 1, 44100));
+        DecodedMusic music;
+        ASSERT_TRUE(decode_music_file(path.c_str(), &music));
+        scales[c] = music.scale;
+        for (int band = 0; band < SPECTRUM_BANDS; band++) {
+            EXPECT_GT(music.scale.band_gain[band], SPECTRUM_MIN_GAIN) << band;
+            EXPECT_LT(music.scale.band_gain[band], SPECTRUM_MAX_GAIN) << band;
+            EXPECT_NEAR(band_level_at_quantile(music, band), SPECTRUM_TARGET_LEVEL[band],
+                        0.15f * SPECTRUM_TARGET_LEVEL[band])
+                << band;
+        }
+    }
+    for (int band = 0; band < SPECTRUM_BANDS; band++)
+        EXPECT_NEAR(scales[1].band_gain[band] / scales[0].band_gain[band], 4.0f, 0.2f) << band;
+}
+
+TEST_F(SoundTest, StreamScaleOfSilenceAndOfBrokenBytes)
+{
+    std::string silent = encode_ogg(std::vector<float>(2 * 44100 * 2, 0.0f), 2, 44100);
+    SpectrumScale scale = measure_spectrum_scale(reinterpret_cast<const unsigned char*>(silent.data()),
+                                                 silent.size());
+    for (float gain : scale.band_gain) EXPECT_FLOAT_EQ(gain, SPECTRUM_MAX_GAIN);
+    const char junk[] = "OggS, but nothing a decoder could read";
+    scale = measure_spectrum_scale(reinterpret_cast<const unsigned char*>(junk), sizeof junk);
+    for (float gain : scale.band_gain) EXPECT_FLOAT_EQ(gain, SPECTRUM_GAIN);
+    std::string tiny = encode_ogg(std::vector<float>(100, 0.5f), 1, 44100); // shorter than a window
+    scale = measure_spectrum_scale(reinterpret_cast<const unsigned char*>(tiny.data()), tiny.size());
+    for (float gain : scale.band_gain) EXPECT_FLOAT_EQ(gain, SPECTRUM_GAIN);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// calibrate_look [--fps N] [--music FILE] [--chart PNG] [--sheet PNG]: draws the whole demo
+// calibrate_look [--fps N] [--music FILE] [--chart PNG] [--sheet PNG] [--csv FILE]: draws the whole demo
 // offline through its own frame code and prints, for the whole demo and each of its parts,
 // how bright its frames are (run where data/ is, on an X display).
 
@@ -14,15 +14,16 @@
 int main(int argc, char** argv)
 {
     int fps = 10;
-    std::string music_path = MUSIC_PATH, chart_path, sheet_path;
+    std::string music_path = MUSIC_PATH, chart_path, sheet_path, csv_path;
     for (int i = 1; i < argc; i++) {
         bool has_value = i + 1 < argc;
         if (!std::strcmp(argv[i], "--fps") && has_value) fps = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--music") && has_value) music_path = argv[++i];
         else if (!std::strcmp(argv[i], "--chart") && has_value) chart_path = argv[++i];
         else if (!std::strcmp(argv[i], "--sheet") && has_value) sheet_path = argv[++i];
+        else if (!std::strcmp(argv[i], "--csv") && has_value) csv_path = argv[++i];
         else {
-            std::fprintf(stderr, "usage: %s [--fps N] [--music FILE] [--chart PNG] [--sheet PNG]\n",
+            std::fprintf(stderr, "usage: %s [--fps N] [--music FILE] [--chart PNG] [--sheet PNG] [--csv FILE]\n",
                          argv[0]);
             return 2;
         }
@@ -44,6 +45,13 @@ int main(int argc, char** argv)
                 static_cast<double>(music.scale.band_gain[0]), static_cast<double>(music.scale.band_gain[1]),
                 static_cast<double>(music.scale.band_gain[2]), static_cast<double>(music.scale.band_gain[3]));
     std::fputs(format_look(summarise_look(frames)).c_str(), stdout);
+    if (!csv_path.empty()) {
+        FILE* csv = std::fopen(csv_path.c_str(), "w");
+        if (!csv || std::fputs(format_look_frames(frames).c_str(), csv) < 0 || std::fclose(csv) != 0) {
+            std::fprintf(stderr, "calibrate_look: cannot write %s\n", csv_path.c_str());
+            return 1;
+        }
+    }
     if (!chart_path.empty() &&
         !write_png_file(chart_path.c_str(), draw_look_chart(frames).data(), LOOK_CHART_WIDTH,
                         LOOK_CHART_HEIGHT)) {

@@ -138,6 +138,10 @@ std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
         draw_offline_frame(music, f.ms, spectrum);
         const unsigned char* rgb = read_offline_frame();
         f.luminance = frame_luminance(rgb);
+        f.levels[0] = bass_level;
+        f.levels[1] = low_level;
+        f.levels[2] = mid_level;
+        f.levels[3] = high_level;
         if (sheet && sheet_column[static_cast<size_t>(n)] >= 0)
             keep_thumbnail(rgb, f.part, sheet_column[static_cast<size_t>(n)], sheet);
         finish_offline_frame();
@@ -175,6 +179,20 @@ std::string format_look(const LookTable& table)
     };
     row("whole demo", table.whole);
     for (int p = 0; p < LOOK_PARTS; p++) row(look_part_name(p), table.part[p]);
+    return out;
+}
+
+std::string format_look_frames(const std::vector<LookFrame>& frames)
+{
+    std::string out = "ms,part,luminance,bass,low,mid,high\n";
+    char line[160];
+    for (const LookFrame& f : frames) {
+        std::snprintf(line, sizeof line, "%d,%s,%.4f,%.3f,%.3f,%.3f,%.3f\n", f.ms,
+                      look_part_name(f.part), f.luminance, static_cast<double>(f.levels[0]),
+                      static_cast<double>(f.levels[1]), static_cast<double>(f.levels[2]),
+                      static_cast<double>(f.levels[3]));
+        out += line;
+    }
     return out;
 }
 

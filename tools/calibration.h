@@ -22,6 +22,7 @@ struct LookFrame {
     int32_t ms;       // music time the frame is drawn at
     int part;         // LOOK_INTRO, 1 + scene slot, or LOOK_END
     double luminance; // mean over the frame of 0.299 R + 0.587 G + 0.114 B, 0..1
+    float levels[4];  // bass, low, mid and high level the frame was drawn with
 };
 
 struct LookPart {
@@ -51,6 +52,8 @@ std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
 LookTable summarise_look(const std::vector<LookFrame>& frames);
 // The table as Markdown rows.
 std::string format_look(const LookTable& table);
+// One line per frame: ms, part, luminance and the four levels, comma-separated.
+std::string format_look_frames(const std::vector<LookFrame>& frames);
 // The luminance of every frame over time, coloured by part, with the near-black and
 // washed-out lines: packed RGB of LOOK_CHART_WIDTH x LOOK_CHART_HEIGHT, top row first.
 constexpr int LOOK_CHART_WIDTH = 1040;

@@ -300,11 +300,12 @@ static Picture make_logo(int size)
 }
 
 // ---------------------------------------------------------------------------------------
-// Overlays. They repeat when the flash zooms out, so each one tiles without a seam.
-// Mostly dark with bright features (for adding), or light with dark patterns (for
-// multiplying); any of them can also be the opaque background of a scene.
+// Overlays. They repeat when the flash zooms out, so each one tiles without a seam. The
+// scenes add them to the frame, multiply the frame by them or lay them as an opaque
+// background, so every one is structure over a mid-to-bright ground: never mostly black
+// (a multiplied or opaque frame would go black with it) and never flat white.
 
-// 1: concentric rings in cyan and magenta, on near black.
+// 1: concentric rings in cyan and magenta over a pale lilac glow.
 static Colour overlay_rings(double u, double v)
 {
     double dx = u - 0.5, dy = v - 0.5;
@@ -312,11 +313,12 @@ static Colour overlay_rings(double u, double v)
     double angle = std::atan2(dy, dx);
     double wobble = 0.006 * std::sin(angle * 6.0);
     double ring = std::pow(0.5 + 0.5 * std::cos((r + wobble) * 2 * PI * 9.0), 12.0);
-    double fine = std::pow(0.5 + 0.5 * std::cos(r * 2 * PI * 36.0), 30.0) * 0.25;
-    double fade_out = 1.0 - smoothstep(0.2, 0.5, r);
-    Colour hue = mix(hex(0x20e0ff), hex(0xff3cc8), smoothstep(0.05, 0.45, r));
-    Colour c = scale(hue, (ring + fine) * (0.25 + 0.75 * fade_out));
-    return add(c, scale(hex(0x0a0620), 1.0));
+    double trough = std::pow(0.5 + 0.5 * std::cos((r + wobble) * 2 * PI * 9.0 + PI), 6.0);
+    double fine = std::pow(0.5 + 0.5 * std::cos(r * 2 * PI * 36.0), 30.0) * 0.2;
+    Colour ground = mix(hex(0xa8b8e8), hex(0x704ca0), smoothstep(0.0, 0.7, r));
+    ground = scale(ground, 1.0 - 0.45 * trough);
+    Colour hue = mix(hex(0x40f0ff), hex(0xff50d0), smoothstep(0.05, 0.45, r));
+    return screen(ground, scale(hue, ring + fine));
 }
 
 // 2: warm light gradient crossed by dark scanlines: a multiplying picture.
@@ -328,14 +330,14 @@ static Colour overlay_scanlines(double u, double v)
     double shade = 0.55 + 0.45 * std::pow(line, 0.6);
     // a few darker rolling bars, as on a badly tuned screen
     double bar = smoothstep(0.82, 0.98, 0.5 + 0.5 * std::sin(v * 2 * PI * 3.0 + 1.0));
-    return scale(light, shade * (1.0 - 0.35 * bar));
+    return scale(light, 0.85 * shade * (1.0 - 0.35 * bar));
 }
 
-// 3: sun rays from the centre, gold on black.
+// 3: sun rays from the centre, cream on a warm amber ground.
 static Colour overlay_rays(double u, double v)
 {
     // the centre is repeated at every corner too, so the tile joins itself
-    Colour total = {0, 0, 0};
+    double light = 0.0, core = 0.0;
     for (int cy = 0; cy <= 1; cy++)
         for (int cx = 0; cx <= 1; cx++) {
             double dx = u - (cx == 0 ? 0.5 : (u < 0.5 ? 0.0 : 1.0));
@@ -346,14 +348,15 @@ static Colour overlay_rays(double u, double v)
             double angle = std::atan2(dy, dx);
             double rays = std::pow(0.5 + 0.5 * std::cos(angle * 16.0), 8.0) +
                           0.5 * std::pow(0.5 + 0.5 * std::cos(angle * 40.0 + 1.3), 16.0);
-            double falloff = std::exp(-r / (cx == 0 ? 0.22 : 0.1));
-            double core = std::exp(-r * r / 0.002);
-            total = add(total, scale(mix(hex(0xff9a20), hex(0xfff0b0), core), rays * falloff + core));
+            light += rays * std::exp(-r / (cx == 0 ? 0.5 : 0.25));
+            core += std::exp(-r * r / 0.004);
         }
-    return total;
+    double swirl = tiled_fbm(0x72617973u, u, v, 4, 4);
+    Colour ground = mix(hex(0x8a4a18), hex(0xd89040), 0.35 + 0.65 * swirl);
+    return screen(screen(ground, scale(hex(0xffd890), light)), scale(hex(0xfff8e0), core));
 }
 
-// 4: neon grid with glowing lines and bright crossings, on deep blue.
+// 4: neon grid with glowing lines and bright crossings, on a clouded teal ground.
 static Colour overlay_grid(double u, double v)
 {
     const double cells = 8.0;
@@ -365,16 +368,19 @@ static Colour overlay_grid(double u, double v)
     double cross = std::exp(-(dx * dx + dy * dy) * 600.0);
     double sx = std::fabs(fract(u * cells * 4 + 0.5) - 0.5);
     double sy = std::fabs(fract(v * cells * 4 + 0.5) - 0.5);
-    double sub = std::exp(-std::min(sx, sy) * 60.0) * 0.08;
-    double pulse = 0.75 + 0.25 * std::sin(u * 2 * PI + v * 4 * PI);
-    Colour c = add(scale(hex(0x18ffb0), (line + sub) * pulse), scale(hex(0xe8fff8), cross));
-    return add(c, mix(hex(0x02040e), hex(0x0a1830), 0.5 + 0.5 * std::sin(v * 2 * PI)));
+    double sub = std::exp(-std::min(sx, sy) * 60.0);
+    double cloud = tiled_fbm(0x67726964u, u, v, 3, 4);
+    Colour ground = mix(hex(0x205868), hex(0x60a8b0), cloud);
+    ground = scale(ground, 1.0 - 0.25 * sub); // dark fine lines between the bright ones
+    Colour c = screen(ground, scale(hex(0x30ffc0), line));
+    return screen(c, scale(hex(0xf0fff8), cross));
 }
 
-// 5: sparks: scattered glowing particles of several sizes, on black.
+// 5: sparks: scattered glowing particles of several sizes, over a violet nebula.
 static Colour overlay_sparks(double u, double v)
 {
-    Colour total = {0.01, 0.008, 0.02};
+    double cloud = tiled_fbm(0x6e656275u, u, v, 3, 5);
+    Colour total = mix(hex(0x302058), hex(0x9070b8), smoothstep(0.2, 0.8, cloud));
     const int cells = 12;
     for (int layer = 0; layer < 3; layer++) {
         int n = cells * (layer + 1);
@@ -389,16 +395,16 @@ static Colour overlay_sparks(double u, double v)
                     continue;
                 double sx = cx + unit_hash(layer_seed + 11, wrap(cx, n), wrap(cy, n));
                 double sy = cy + unit_hash(layer_seed + 23, wrap(cx, n), wrap(cy, n));
-                double dx = cu - sx, dy = cv - sy;
-                double d2 = dx * dx + dy * dy;
+                double ddx = cu - sx, ddy = cv - sy;
+                double d2 = ddx * ddx + ddy * ddy;
                 double size = 0.015 + 0.05 * unit_hash(layer_seed + 37, wrap(cx, n), wrap(cy, n));
                 double glow = std::exp(-d2 / size) + 0.15 * std::exp(-d2 / (size * 12));
                 // a four-point star on the biggest ones
-                double star = std::exp(-std::fabs(dx) * 40) * std::exp(-dy * dy * 30) +
-                              std::exp(-std::fabs(dy) * 40) * std::exp(-dx * dx * 30);
-                Colour hue = mix(hex(0xff7a30), hex(0x80c8ff), unit_hash(layer_seed + 51, wrap(cx, n), wrap(cy, n)));
+                double star = std::exp(-std::fabs(ddx) * 40) * std::exp(-ddy * ddy * 30) +
+                              std::exp(-std::fabs(ddy) * 40) * std::exp(-ddx * ddx * 30);
+                Colour hue = mix(hex(0xff8a40), hex(0x90d0ff), unit_hash(layer_seed + 51, wrap(cx, n), wrap(cy, n)));
                 double brightness = 1.0 / (layer + 1);
-                total = add(total, scale(hue, (glow + (layer == 0 ? 0.4 * star : 0.0)) * brightness));
+                total = screen(total, scale(hue, (glow + (layer == 0 ? 0.4 * star : 0.0)) * brightness));
             }
     }
     return total;
@@ -415,11 +421,11 @@ static Colour overlay_halftone(double u, double v)
     double tone = 0.5 + 0.5 * std::sin(u * 2 * PI) * std::sin(v * 2 * PI * 2.0);
     double radius = 0.08 + 0.32 * tone;
     double ink = 1.0 - smoothstep(radius - 0.04, radius + 0.04, dot_distance);
-    Colour paper = mix(hex(0xfff4e0), hex(0xe8f0ff), v);
+    Colour paper = mix(hex(0xd0bca0), hex(0xa8b8e0), v);
     return mix(paper, hex(0x301838), ink * 0.85);
 }
 
-// 7: plasma, colourful interference of waves, kept mid to dark.
+// 7: plasma, colourful interference of waves, mid to bright.
 static Colour overlay_plasma(double u, double v)
 {
     double x = u * 2 * PI, y = v * 2 * PI;
@@ -429,7 +435,7 @@ static Colour overlay_plasma(double u, double v)
     double bands = 0.5 + 0.5 * std::cos(p * 2 * PI * 2.0);
     Colour c = {0.5 + 0.5 * std::sin(p * PI * 2 + 0.0), 0.5 + 0.5 * std::sin(p * PI * 2 + 2.1),
                 0.5 + 0.5 * std::sin(p * PI * 2 + 4.2)};
-    return scale(c, 0.08 + 0.5 * std::pow(bands, 3.0));
+    return scale(mix(c, hex(0xffffff), 0.25), 0.4 + 0.6 * std::pow(bands, 2.0));
 }
 
 // 8: light hexagon tiles with dark seams and a soft cloudy tone: for multiplying.
@@ -449,8 +455,8 @@ static Colour overlay_hexagons(double u, double v)
     double cloud = tiled_fbm(0x68657861u, u, v, 4, 5);
     double cell_tone = unit_hash(0x74696c65u, static_cast<int32_t>(std::floor(nearer_a ? x : x2)),
                                  static_cast<int32_t>(std::floor(nearer_a ? y / ry : y2 / ry)));
-    Colour light = mix(hex(0xd8f8f0), hex(0xfff0d0), cloud);
-    light = scale(light, 0.8 + 0.2 * cell_tone);
+    Colour light = mix(hex(0xb8e0d8), hex(0xe8d0b0), cloud);
+    light = scale(light, 0.75 + 0.25 * cell_tone);
     return mix(light, hex(0x102028), seam * 0.9);
 }
 
@@ -508,15 +514,15 @@ int main(int argc, char** argv)
         {"quenmap.jpg", RELIEF_QUENDEM, MAP_CONTOURS,
          {{0.0, hex(0xf0fbff)}, {0.3, hex(0x8fe0e8)}, {0.6, hex(0x2a8aa8)}, {1.0, hex(0x0a1e48)}}},
         {"dakelmap.jpg", RELIEF_DAKELDEM, MAP_GRAINY,
-         {{0.0, hex(0xfff0c8)}, {0.3, hex(0xf0b060)}, {0.65, hex(0xb0482a)}, {1.0, hex(0x3a0c18)}}},
+         {{0.0, hex(0xe0b880)}, {0.3, hex(0xb07038)}, {0.65, hex(0x702818)}, {1.0, hex(0x280810)}}},
         {"vemsimap.jpg", RELIEF_VEMSIDEM, MAP_GLOWING,
-         {{0.0, hex(0xffc8ff)}, {0.25, hex(0xc050e0)}, {0.6, hex(0x501a90)}, {1.0, hex(0x0c0628)}}},
+         {{0.0, hex(0xfff0ff)}, {0.3, hex(0xf8c0ff)}, {0.65, hex(0xc080f0)}, {1.0, hex(0x7048b0)}}},
         // drawn darkening on a coloured clear: bright ridges become dark silhouettes
         {"zubomap.jpg", RELIEF_ZUBODEM, MAP_CONTOURS,
-         {{0.0, hex(0xf8ffc0)}, {0.3, hex(0xa8e060)}, {0.65, hex(0x3a8040)}, {1.0, hex(0x0a2018)}}},
+         {{0.0, hex(0xffffff)}, {0.4, hex(0xfcfff0)}, {0.75, hex(0xe8ffc8)}, {1.0, hex(0xb0d098)}}},
         // multiplied into the background: light overall, darker in the valleys
         {"fylomap.jpg", RELIEF_FYLODEM, MAP_GRAINY,
-         {{0.0, hex(0xffffff)}, {0.3, hex(0xffe8f0)}, {0.7, hex(0xd890b8)}, {1.0, hex(0x603060)}}},
+         {{0.0, hex(0xffffff)}, {0.4, hex(0xfff0f8)}, {0.75, hex(0xf0c0e0)}, {1.0, hex(0xb070a0)}}},
     };
     for (const MapRecipe& recipe : maps)
         ok = write_picture(folder + "/" + recipe.file, make_map(recipe, 512)) && ok;
