@@ -55,7 +55,7 @@ TEST(Look, EveryPartIsLitPulsesAndIsNotWashedOut)
 // The chart's bars follow the frames: a bright frame reaches higher than a dark one.
 TEST(Look, ChartBarsStandAsHighAsTheFramesAreBright)
 {
-    std::vector<LookFrame> frames = {{0, LOOK_INTRO, 0.1}, {500, 1, 0.9}, {1000, 1, 0.9}};
+    std::vector<LookFrame> frames = {{0, LOOK_INTRO, 0.1, {}}, {500, 1, 0.9, {}}, {1000, 1, 0.9, {}}};
     std::vector<unsigned char> chart = draw_look_chart(frames);
     ASSERT_EQ(chart.size(), static_cast<size_t>(LOOK_CHART_WIDTH) * LOOK_CHART_HEIGHT * 3);
     auto bar_top = [&](int x) {

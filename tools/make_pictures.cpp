@@ -45,6 +45,7 @@ struct MapRecipe {
     int relief;
     MapStyle style;
     std::vector<Stop> palette;
+    double lift = 0.0; // share of white mixed into every pixel, for maps drawn darkening
 };
 
 constexpr int JPEG_QUALITY = 92;
@@ -233,7 +234,7 @@ static Picture make_map(const MapRecipe& recipe, int size)
                 break;
             }
             }
-            pixel(picture, px, py) = c;
+            pixel(picture, px, py) = mix(c, Colour{1.0, 1.0, 1.0}, recipe.lift);
         }
     return picture;
 }
@@ -517,9 +518,11 @@ int main(int argc, char** argv)
          {{0.0, hex(0xe0b880)}, {0.3, hex(0xb07038)}, {0.65, hex(0x702818)}, {1.0, hex(0x280810)}}},
         {"vemsimap.jpg", RELIEF_VEMSIDEM, MAP_GLOWING,
          {{0.0, hex(0xfff0ff)}, {0.3, hex(0xf8c0ff)}, {0.65, hex(0xc080f0)}, {1.0, hex(0x7048b0)}}},
-        // drawn darkening on a coloured clear: bright ridges become dark silhouettes
+        // drawn darkening on a coloured clear: light overall, so the relief is a dark
+        // silhouette and the clear colour glows through its valleys and contour lines
         {"zubomap.jpg", RELIEF_ZUBODEM, MAP_CONTOURS,
-         {{0.0, hex(0xffffff)}, {0.4, hex(0xfcfff0)}, {0.75, hex(0xe8ffc8)}, {1.0, hex(0xb0d098)}}},
+         {{0.0, hex(0xf8ffc0)}, {0.3, hex(0xa8e060)}, {0.65, hex(0x3a8040)}, {1.0, hex(0x0a2018)}},
+         0.6},
         // multiplied into the background: light overall, darker in the valleys
         {"fylomap.jpg", RELIEF_FYLODEM, MAP_GRAINY,
          {{0.0, hex(0xffffff)}, {0.4, hex(0xfff0f8)}, {0.75, hex(0xf0c0e0)}, {1.0, hex(0xb070a0)}}},
