@@ -517,7 +517,8 @@ int main(int argc, char** argv)
         {"dakelmap.jpg", RELIEF_DAKELDEM, MAP_GRAINY,
          {{0.0, hex(0xe0b880)}, {0.3, hex(0xb07038)}, {0.65, hex(0x702818)}, {1.0, hex(0x280810)}}},
         {"vemsimap.jpg", RELIEF_VEMSIDEM, MAP_GLOWING,
-         {{0.0, hex(0xfff0ff)}, {0.3, hex(0xf8c0ff)}, {0.65, hex(0xc080f0)}, {1.0, hex(0x7048b0)}}},
+         {{0.0, hex(0xfff0ff)}, {0.3, hex(0xf8c0ff)}, {0.65, hex(0xc080f0)}, {1.0, hex(0x7048b0)}},
+         0.3},
         // drawn darkening on a coloured clear: light overall, so the relief is a dark
         // silhouette and the clear colour glows through its valleys and contour lines
         {"zubomap.jpg", RELIEF_ZUBODEM, MAP_CONTOURS,
