@@ -90,20 +90,9 @@ static Picture picture_at(float t)
 
 // ---------------------------------------------------------------------------------------
 
-static void save_ppm(const Picture& p, const std::string& path)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return;
-    fprintf(f, "P6 640 480 255\n");
-    for (int y = 479; y >= 0; y--)
-        fwrite(&p.rgb[static_cast<size_t>(y) * 640 * 3], 1, 640 * 3, f);
-    fclose(f);
-}
-
 // Each scene, on the brightest of its first eight beats on screen (the scenes flash with
 // the hits, so "lit" is judged on the loud moments), shows a picture with light and detail,
-// and the picture one beat later differs from it. The pictures are kept as scene_*.ppm.
+// and the picture one beat later differs from it.
 TEST(ScenePictures, EachSceneIsLitAndMovesWithTheBeat)
 {
     load_once();
@@ -143,7 +132,6 @@ TEST(ScenePictures, EachSceneIsLitAndMovesWithTheBeat)
         printf("%-9s t = %6.3f: mean %5.1f, deviation %5.1f; a beat later: mean %5.1f, "
                "difference %5.1f\n", c.name, static_cast<double>(best_t), best.mean,
                best.deviation, later.mean, difference);
-        save_ppm(best, std::string(c.name) + ".ppm");
         EXPECT_GT(best.mean, 12.0);
         EXPECT_GT(best.deviation, 3.0); // the intro is blurred soft on purpose
         EXPECT_GT(difference, 4.0);
