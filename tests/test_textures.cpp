@@ -311,8 +311,7 @@ TEST_F(Textures, PictureLargerThanTheLargestTextureGetsTheStandIn)
         EXPECT_EQ(texture->flags, TEX_CLAMP);
     }
 
-    // the largest side itself is taken: decoded (damaged, with the library's warning) and
-    // uploaded at its full size
+    // the largest side itself is taken: decoded, as damaged data, and uploaded at full size
     std::string path = write_claiming_size(dir + "/largest.jpg", largest, 16);
     begin_capture(2);
     Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
