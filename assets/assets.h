@@ -53,7 +53,8 @@ struct ReliefMesh {
 
 // Decodes a JPEG into width*height*3 bytes of RGB, top row first; caller frees with free().
 // Returns nullptr (and leaves width/height untouched) when the file cannot be opened, is a
-// CMYK/YCCK picture or its buffer cannot be allocated; each prints its message on stderr.
+// CMYK/YCCK picture, claims a side beyond the current GL context's GL_MAX_TEXTURE_SIZE (no
+// pixel is allocated then) or its buffer cannot be allocated; each prints its message on stderr.
 // A fatal decoding error prints the library's message and ends the program with status 1.
 unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height);
 

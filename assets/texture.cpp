@@ -48,6 +48,15 @@ static Texture* make_standin(Texture* texture, Vec4f scale, uint32_t flags)
     return texture;
 }
 
+// The largest texture side the current GL context takes; 0 without a context, where glGet
+// leaves its output alone.
+static GLint largest_texture_side()
+{
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
 // Chooses RGB output for the colour spaces that have it; false for CMYK, YCCK and
 // anything else that would not give three components of colour.
 static bool ask_for_rgb(jpeg_decompress_struct* info)
@@ -82,6 +91,17 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     jpeg_create_decompress(&info);
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
+
+    // Judged by the header alone: one may claim up to 65500x65500 pixels, about 13 GB decoded.
+    JDIMENSION largest = static_cast<JDIMENSION>(largest_texture_side());
+    if (largest > 0 && (info.image_width > largest || info.image_height > largest)) {
+        fprintf(stderr,
+                "Can't use %s: %ux%u is larger than this OpenGL's largest texture, %ux%u\n",
+                path, info.image_width, info.image_height, largest, largest);
+        jpeg_destroy_decompress(&info);
+        fclose(file);
+        return nullptr;
+    }
 
     if (!ask_for_rgb(&info)) {
         fprintf(stderr, "Can't use %s: a %d-component %s JPEG, not RGB or greyscale\n", path,

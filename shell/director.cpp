@@ -76,6 +76,15 @@ void display_frame()
     glutPostRedisplay();
 }
 
+// GLUT calls no display callback for an unmapped (iconified, hidden) window, but its timers
+// still run there, between frames like the display callback.
+void watch_music_end(int)
+{
+    if (music_has_ended())
+        exit(0);
+    glutTimerFunc(MUSIC_END_WATCH_MS, watch_music_end, 0);
+}
+
 void report_gl_error()
 {
     GLenum code = glGetError();

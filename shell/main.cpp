@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     glutDisplayFunc(display_frame);
     glutReshapeFunc(on_reshape);
     glutKeyboardFunc(on_key);
+    glutTimerFunc(MUSIC_END_WATCH_MS, watch_music_end, 0);
 
     start_music(MUSIC_PATH, MUSIC_BPM); // the demo runs on, silent, if this fails
 

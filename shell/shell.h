@@ -40,6 +40,10 @@ void draw_scene(int scene, float t);
 void render_frame();
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
 void display_frame();
+// Timer callback, re-armed every MUSIC_END_WATCH_MS: ends the program with status 0 once
+// the music has ended, even while no frame is drawn because the window is hidden.
+constexpr unsigned int MUSIC_END_WATCH_MS = 50;
+void watch_music_end(int);
 // Prints the name of one pending GL error, if any, on standard output.
 void report_gl_error();
 // When the window is larger than 640x480 (a full-screen fallback window), stretches the

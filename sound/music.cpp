@@ -109,7 +109,8 @@ void start_music(const char* path, float bpm)
 }
 
 // Ending the process from the layer's thread while the main thread draws crashes: raise a
-// flag instead, and the frame director ends the program at the start of the next frame.
+// flag instead, and the main thread ends the program between frames (display_frame, or
+// watch_music_end while the window is hidden and no frame is drawn).
 signed char on_stream_end(FSOUND_STREAM*, void* buff, int, void*)
 {
     if (!buff) music_ended.store(true);

@@ -20,4 +20,9 @@ add_test(NAME sound_end_exit
 add_test(NAME sound_failures
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_failures.sh $<TARGET_FILE:tiva>
                  $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR})
-set_tests_properties(sound_end_exit sound_failures PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)
+# The end of a 4 s music ends the demo while its window is unmapped (3 runs).
+add_test(NAME sound_end_hidden
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_end_hidden.sh $<TARGET_FILE:tiva>
+                 $<TARGET_FILE:test_sound_make_ogg> ${PROJECT_SOURCE_DIR} ${TIVA_DATA_DIR} 3)
+set_tests_properties(sound_end_exit sound_failures sound_end_hidden
+                     PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)

@@ -106,6 +106,41 @@ static std::string write_two_band_picture(const std::string& dir)
                           [](int, int y) { return y < 16 ? TOP : BOTTOM; });
 }
 
+// A 16x16 picture whose frame header is changed to claim width x height: the header reads
+// as usual, and the few bytes of data behind it would decode as a damaged picture that size.
+static std::string write_claiming_size(const std::string& path, int width, int height)
+{
+    std::string bytes = read_file(write_rgb_jpeg(path, 16, 16, [](int, int) { return TOP; }));
+    size_t sof = bytes.find("\xff\xc0"); // baseline frame header
+    if (sof == std::string::npos || bytes.size() < sof + 9) {
+        ADD_FAILURE() << "no frame header in " << path;
+        return path;
+    }
+    // marker, length (2 bytes), precision (1 byte), then height and width, big-endian
+    EXPECT_EQ(bytes.substr(sof + 5, 4), std::string("\0\x10\0\x10", 4));
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xff);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xff);
+    EXPECT_TRUE(write_file(path, bytes));
+    return path;
+}
+
+static int largest_texture_side()
+{
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side;
+}
+
+static std::string too_large_message(const std::string& path, int width, int height)
+{
+    int largest = largest_texture_side();
+    return "Can't use " + path + ": " + std::to_string(width) + "x" + std::to_string(height) +
+           " is larger than this OpenGL's largest texture, " + std::to_string(largest) + "x" +
+           std::to_string(largest) + "\n";
+}
+
 class Textures : public testing::Test {
 protected:
     void SetUp() override
@@ -242,6 +277,54 @@ TEST_F(Textures, CmykAndYcckPicturesAreRejectedWithAStandIn)
     }
 }
 
+// A header claiming a side beyond GL_MAX_TEXTURE_SIZE: one line, the stand-in, no decoding.
+// Kept to thin pictures here, so that a loader that did decode them would stay small; the
+// square one is tried in its own process below, with too little memory to decode it.
+TEST_F(Textures, PictureLargerThanTheLargestTextureGetsTheStandIn)
+{
+    int largest = largest_texture_side();
+    ASSERT_GE(largest, 64);
+    if (largest >= 65500)
+        GTEST_SKIP() << "this GL takes every size a JPEG header can claim";
+    struct Case {
+        int width, height;
+    } cases[] = {{largest + 1, 16}, {16, largest + 1}};
+    for (const Case& c : cases) {
+        std::string path = write_claiming_size(dir + "/claims.jpg", c.width, c.height);
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        int32_t width = -7;
+        int32_t height = -9;
+        begin_capture(2);
+        unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
+        std::string said = end_capture(2);
+        EXPECT_EQ(rgb, nullptr);
+        free(rgb);
+        EXPECT_EQ(width, -7);
+        EXPECT_EQ(height, -9);
+        EXPECT_EQ(said, too_large_message(path, c.width, c.height));
+
+        begin_capture(2);
+        Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), TEX_CLAMP);
+        said = end_capture(2);
+        EXPECT_EQ(said, too_large_message(path, c.width, c.height));
+        expect_standin(texture);
+        EXPECT_EQ(texture->flags, TEX_CLAMP);
+    }
+
+    // the largest side itself is taken: decoded, as damaged data, and uploaded at full size
+    std::string path = write_claiming_size(dir + "/largest.jpg", largest, 16);
+    begin_capture(2);
+    Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+    std::string said = end_capture(2);
+    EXPECT_EQ(said.find("larger than"), std::string::npos) << said;
+    EXPECT_EQ(texture->width, largest);
+    EXPECT_EQ(texture->height, 16);
+    GLint uploaded = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &uploaded);
+    EXPECT_EQ(uploaded, largest);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Damaged data the library can still decode: its warning is printed and the picture used.
 TEST_F(Textures, TruncatedPictureWarnsOnceAndIsStillDecoded)
 {
@@ -359,12 +442,15 @@ TEST_F(Textures, AlphaPictureThatCannotBeUsedLeavesTheTextureOpaque)
     std::string missing = dir + "/no_alpha.jpg";
     std::string wrong_size = write_rgb_jpeg(dir + "/small_alpha.jpg", 8, 8,
                                             [](int, int) { return Colour{30, 30, 30}; });
+    int too_wide = largest_texture_side() + 1;
+    std::string too_large = write_claiming_size(dir + "/huge_alpha.jpg", too_wide, 32);
     struct Case {
         std::string alpha;
         std::string said;
     } cases[] = {
         {missing, "Can't open " + missing + "\n"},
         {wrong_size, wrong_size},
+        {too_large, too_large_message(too_large, too_wide, 32)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alpha);
@@ -372,7 +458,7 @@ TEST_F(Textures, AlphaPictureThatCannotBeUsedLeavesTheTextureOpaque)
         Texture* texture =
             load(colour_path.c_str(), c.alpha.c_str(), vec4(1, 1, 1, 0), 0);
         std::string said = end_capture(2);
-        if (c.alpha == missing)
+        if (c.alpha != wrong_size)
             EXPECT_EQ(said, c.said);
         else
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
@@ -514,4 +600,19 @@ TEST_F(Textures, MemoryThatCannotBeAllocatedGivesTheStandIn)
     ProbeResult result = run_probe(dir, path, 64);
     EXPECT_EQ(result.out, "loaded 2048x2048\n");
     EXPECT_EQ(result.said, "");
+}
+
+// A header claiming 20000x20000 (or one past this GL's largest side, if that is more): with
+// 8 MB to spare, decoding would fail for memory and say so; it is never tried.
+TEST_F(Textures, HugeClaimedSizeIsRejectedBeforeAnyPixelIsAllocated)
+{
+    int largest = largest_texture_side();
+    if (largest >= 65500)
+        GTEST_SKIP() << "this GL takes every size a JPEG header can claim";
+    int side = largest < 20000 ? 20000 : largest + 1;
+    std::string path = write_claiming_size(dir + "/huge.jpg", side, side);
+    ProbeResult result = run_probe(dir, path, 8);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.said, too_large_message(path, side, side));
+    EXPECT_EQ(result.out, "loaded 2x2\n");
 }

@@ -30,3 +30,18 @@ press()
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null
     xdotool key "$1"
 }
+
+# Waits up to $1 seconds for the demo's window, named exactly TIVA, to be on screen; prints
+# its id, or fails.
+tiva_window()
+{
+    for _ in $(seq $(($1 * 10))); do
+        id=$(xdotool search --onlyvisible --name '^TIVA$' 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
