@@ -35,10 +35,13 @@ struct CaptureOptions {
     std::string out;             // empty: tiva.mp4, or tiva.png for a still
     CaptureOutput output = OUTPUT_MP4;
     bool help = false;
+    bool version = false;
+    std::vector<std::string> glut_args; // arguments not starting with "--", for glutInit
 };
 
-// Reads argv[1..]; false with a one-line reason in *error for an unknown option, a
-// missing or malformed value, or values out of range.
+// Reads argv[1..]; false with a one-line reason in *error for an unknown '--' option, a
+// missing or malformed value, or values out of range. Arguments not starting with "--"
+// (GLUT's, such as -display :1) are kept in order for glutInit.
 bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::string* error);
 // The usage text printed by --help and after a bad option.
 const char* capture_usage();

@@ -121,12 +121,15 @@ static void catch_up(int64_t first, bool can_discard)
     }
 }
 
-static void open_window()
+static void open_window(const std::vector<std::string>& glut_args)
 {
-    int argc = 1;
+    std::vector<char*> argv;
     char name[] = "tiva-capture";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
+    argv.push_back(name);
+    for (const std::string& arg : glut_args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    glutInit(&argc, argv.data());
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(CAPTURE_WIDTH, CAPTURE_HEIGHT);
     glutInitWindowPosition(0, 0);
@@ -138,10 +141,10 @@ static void open_window()
 
 // The noise and the feedback texture exactly as the demo's start-up makes them, so the
 // random sequence is at the same place when the first frame draws.
-static void init_capture_display()
+static void init_capture_display(const std::vector<std::string>& glut_args)
 {
     fill_noise_pixels();
-    open_window();
+    open_window(glut_args);
     create_feedback_texture();
 }
 
@@ -207,6 +210,10 @@ int main(int argc, char** argv)
         std::fputs(capture_usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("tiva-capture %s\n", TIVA_VERSION);
+        return 0;
+    }
     capture_fps = options.fps;
 
     std::string ffmpeg;
@@ -217,9 +224,11 @@ int main(int argc, char** argv)
                  "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
     }
 
-    if (!decode_music_file(MUSIC_PATH, &music))
-        fail(std::string("cannot decode ") + MUSIC_PATH +
-             "; run it where the demo runs, with data/ in the current folder");
+    find_data_root(); // --out paths stay relative to the current folder
+    std::string music_path = data_path(MUSIC_PATH);
+    if (!decode_music_file(music_path.c_str(), &music))
+        fail("cannot decode " + music_path +
+             "; run it where data/ is, or install it with its data");
     double length = music_seconds(music);
     int rate = music.audio.rate;
 
@@ -290,7 +299,7 @@ int main(int argc, char** argv)
 
     read_rows.resize(static_cast<size_t>(CAPTURE_WIDTH) * CAPTURE_HEIGHT * 3);
     frame_rgb.resize(read_rows.size());
-    init_capture_display();
+    init_capture_display(options.glut_args);
     load_assets();
     music_bpm = MUSIC_BPM;
 
