@@ -35,7 +35,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 set(CPACK_PACKAGE_NAME tiva)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time audiovisual demo in time with its music")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "TIVA plays one piece of drum-and-bass music and a fixed sequence of relief-mesh scenes "
     "under moving cameras, with blurs, ripples and overlay flashes, all driven by the music's "
     "play position and spectrum. 640x480 OpenGL, full screen or a window. tiva-capture renders "
@@ -48,6 +48,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the question box draws its text with the X core fonts; MP4 output runs ffmpeg
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "xfonts-base")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "ffmpeg")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # tiva_<version>_<arch>.deb
+set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
 include(CPack)
