@@ -28,7 +28,8 @@ else()
 endif()
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/tiva.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tiva.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/tiva.6 ${CMAKE_CURRENT_LIST_DIR}/tiva-capture.6
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man6) # tiva-capture.6 points to tiva.6
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Debian package: dependencies computed from the binaries by dpkg-shlibdeps (dpkg-dev).
