@@ -87,9 +87,6 @@ extern std::string data_root;
 // program (<program folder>/../share/tiva/data, relative so a moved prefix works); else
 // one line on stderr naming both places, and the current folder is kept.
 void find_data_root();
-// The installed data's folder derived from the running executable, ending in '/'; empty
-// if the executable's path cannot be read.
-std::string installed_data_root();
 // data_root + relative: the name to open a data file by.
 std::string data_path(const char* relative);
 

@@ -14,9 +14,6 @@
 
 std::string data_root; // written once by find_data_root; empty: the current folder
 
-// TIVA_BIN_TO_DATA (set by the build from the install folders, "../share/tiva" by default):
-// from the program's own folder to the folder that holds the installed data/.
-
 // ---------------------------------------------------------------------------------------
 // Helpers
 
@@ -49,15 +46,17 @@ static std::string join_folder(std::string folder, std::string relative)
     return relative.empty() ? folder : folder + "/" + relative;
 }
 
-// ---------------------------------------------------------------------------------------
-// Functions
-
-std::string installed_data_root()
+// The installed data's parent folder, ending in '/'; empty if the executable's path cannot
+// be read. TIVA_BIN_TO_DATA comes from the build's install folders ("../share/tiva").
+static std::string installed_data_root()
 {
     std::string folder = program_folder();
     if (folder.empty()) return "";
     return join_folder(folder, TIVA_BIN_TO_DATA) + "/";
 }
+
+// ---------------------------------------------------------------------------------------
+// Functions
 
 void find_data_root()
 {
