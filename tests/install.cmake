@@ -13,10 +13,10 @@ add_test(NAME command_line_table
 # Installs the build (every target is built before the tests run) into a temporary prefix.
 add_test(NAME install_end_to_end
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/install_end_to_end.sh ${CMAKE_BINARY_DIR}
-                 ${PROJECT_SOURCE_DIR})
+                 ${PROJECT_SOURCE_DIR} ${CMAKE_COMMAND})
 
 # Builds the .deb with cpack into a temporary folder (about 25 s) and reads it back.
 add_test(NAME package_contents
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package_contents.sh ${CMAKE_BINARY_DIR}
-                 ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR})
+                 ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${CMAKE_CPACK_COMMAND})
 set_tests_properties(command_line_table install_end_to_end PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)

@@ -3,10 +3,11 @@
 # from a folder without data/, before and after the prefix is moved; data/ in the current
 # folder still comes first; with neither, one line names both places. tiva-capture finds the
 # installed data and writes its output in the current folder.
-# usage: install_end_to_end.sh <build dir> <source dir>; needs DISPLAY (the test Xvfb).
+# usage: install_end_to_end.sh <build dir> <source dir> [cmake]; needs DISPLAY (the test Xvfb).
 set -u
 BUILD=$1
 SRC=$2
+CMAKE=${3:-cmake}
 . "$SRC/tests/support/e2e.sh"
 failures=0
 
@@ -19,7 +20,7 @@ quenmap dakelmap vemsimap zubomap fylomap"
 
 # --- The files of the installation
 prefix=$work/prefix
-if cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+if "$CMAKE" --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
     pass "cmake --install"
 else
     fail "cmake --install: $(cat "$work/install.log")"

@@ -2,18 +2,19 @@
 # The Debian package as `cpack -G DEB` makes it from this build: its files (programs, data,
 # menu entry, icon, man page), its section, and the runtime libraries its Depends names,
 # computed from the binaries by dpkg-shlibdeps; its menu entry; the unpacked program runs.
-# usage: package_contents.sh <build dir> <version> <source dir>
+# usage: package_contents.sh <build dir> <version> <source dir> [cpack]
 set -u
 BUILD=$1
 VERSION=$2
 SRC=$3
+CPACK=${4:-cpack}
 . "$SRC/tests/support/e2e.sh"
 failures=0
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_package_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-if ! cpack -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+if ! "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
     echo "FAIL: cpack -G DEB:"
     cat "$work/cpack.log"
     exit 1
