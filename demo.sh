@@ -1,10 +1,11 @@
 #!/bin/sh
 # Sets up the machine, builds the demo and its data (pictures, music) if needed, and
-# starts it from the folder that holds data/. Extra arguments go to glutInit.
+# starts it from the folder that holds data/. Extra arguments go to the demo (--window,
+# --fullscreen; the rest to glutInit).
 set -eu
 cd "$(dirname "$0")"
 
-./scripts/setup.sh
+./scripts/setup.sh demo
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null

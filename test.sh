@@ -6,7 +6,7 @@ set -eu
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
-./scripts/setup.sh
+./scripts/setup.sh test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release

@@ -83,7 +83,8 @@ void load_assets()
         texcoords[i] = static_cast<Vec4f*>(malloc(sizeof(Vec4f) * mesh_tables[i].vertex_count));
 
     for (const TextureEntry& entry : texture_table)
-        *entry.stored_in = load_texture(entry.path, nullptr, make_vec4f(1, 1, 1), 0);
+        *entry.stored_in =
+            load_texture(data_path(entry.path).c_str(), nullptr, make_vec4f(1, 1, 1), 0);
 
     // one texture repeat across the 128-unit square of every relief
     const float uv_scale = 0.0078125f;

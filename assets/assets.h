@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------------------
 // Shared records
@@ -78,11 +79,25 @@ ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
                               int face_count, uint32_t flags, const char* tag);
 
 // ---------------------------------------------------------------------------------------
+// Data root (data_root.cpp)
+
+// Prefix of every data file's name ("data/logo.jpg", ...): empty for the current folder,
+// else the folder that holds the installed data/, ending in '/'. Written by find_data_root.
+extern std::string data_root;
+// data/ in the current folder if it exists, as always; else the data installed with the
+// program (<program folder>/../share/tiva/data, relative so a moved prefix works); else
+// one line on stderr naming both places, and the current folder is kept.
+void find_data_root();
+// data_root + relative: the name to open a data file by.
+std::string data_path(const char* relative);
+
+// ---------------------------------------------------------------------------------------
 // Start-up asset table (asset_table.cpp)
 
 Vec4f make_vec4f(float x, float y, float z); // w is not set
 
-// Loads the fifteen pictures, then builds the six meshes. Needs a current GL context.
+// Loads the fifteen pictures (from data_root), then builds the six meshes. Needs a
+// current GL context.
 void load_assets();
 
 // Written once by load_assets, read by the scenes and the overlay flash.

@@ -36,10 +36,13 @@ struct CaptureOptions {
     std::string out;             // empty: tiva.mp4, or tiva.png for a still
     CaptureOutput output = OUTPUT_MP4;
     bool help = false;
+    bool version = false;
+    std::vector<std::string> glut_args; // arguments not starting with "--", for glutInit
 };
 
-// Reads argv[1..]; false with a one-line reason in *error for an unknown option, a
-// missing or malformed value, or values out of range.
+// Reads argv[1..]; false with a one-line reason in *error for an unknown '--' option, a
+// missing or malformed value, or values out of range. Arguments not starting with "--"
+// (GLUT's, such as -display :1) are kept in order for glutInit.
 bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::string* error);
 // The usage text printed by --help and after a bad option.
 const char* capture_usage();
@@ -59,8 +62,9 @@ int64_t frame_on_screen(double seconds, int fps);
 // ---------------------------------------------------------------------------------------
 // Offline frames (offline_frames.cpp): the demo's own frame code, without the sound device
 
-// A 640x480 GLUT window (no question box), then start_offline_frames.
-void open_offline_display();
+// A 640x480 GLUT window (no question box; glut_args go to glutInit), then
+// start_offline_frames.
+void open_offline_display(const std::vector<std::string>& glut_args);
 // In the current GL context: the noise, the feedback texture and the assets, as the demo's
 // start-up makes them, and the tempo.
 void start_offline_frames();

@@ -153,6 +153,10 @@ int main(int argc, char** argv)
         std::fputs(capture_usage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("tiva-capture %s\n", TIVA_VERSION);
+        return 0;
+    }
     capture_fps = options.fps;
 
     std::string ffmpeg;
@@ -163,9 +167,11 @@ int main(int argc, char** argv)
                  "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
     }
 
-    if (!decode_music_file(MUSIC_PATH, &music))
-        fail(std::string("cannot decode ") + MUSIC_PATH +
-             "; run it where the demo runs, with data/ in the current folder");
+    find_data_root(); // --out paths stay relative to the current folder
+    std::string music_path = data_path(MUSIC_PATH);
+    if (!decode_music_file(music_path.c_str(), &music))
+        fail("cannot decode " + music_path +
+             "; run it where data/ is, or install it with its data");
     double length = music_seconds(music);
     int rate = music.audio.rate;
 
@@ -234,7 +240,7 @@ int main(int argc, char** argv)
     }
     }
 
-    open_offline_display();
+    open_offline_display(options.glut_args);
 
     FfmpegPipe ffmpeg_pipe;
     if (options.output == OUTPUT_MP4 && !start_ffmpeg(ffmpeg, options.fps, temp_wav, options.out,

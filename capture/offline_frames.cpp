@@ -4,6 +4,7 @@
 #include <GL/freeglut.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "assets/assets.h"
@@ -21,12 +22,15 @@ static std::vector<unsigned char> frame_rgb; // top row first
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-static void open_window()
+static void open_window(const std::vector<std::string>& glut_args)
 {
-    int argc = 1;
+    std::vector<char*> argv;
     char name[] = "tiva-capture";
-    char* argv[] = {name, nullptr};
-    glutInit(&argc, argv);
+    argv.push_back(name);
+    for (const std::string& arg : glut_args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(argv.size()) - 1;
+    glutInit(&argc, argv.data());
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(CAPTURE_WIDTH, CAPTURE_HEIGHT);
     glutInitWindowPosition(0, 0);
@@ -39,9 +43,9 @@ static void open_window()
 // ---------------------------------------------------------------------------------------
 // Functions
 
-void open_offline_display()
+void open_offline_display(const std::vector<std::string>& glut_args)
 {
-    open_window();
+    open_window(glut_args);
     start_offline_frames();
 }
 

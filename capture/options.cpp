@@ -49,11 +49,14 @@ static bool parse_fps(const char* text, int* value)
 
 const char* capture_usage()
 {
-    return "usage: tiva-capture [--fps N] [--from S] [--to S] [--out PATH]\n"
-           "       tiva-capture --still S [--fps N] [--out FILE.png]\n"
+    return "usage: tiva-capture [--fps N] [--from S] [--to S] [--out PATH] [GLUT options]\n"
+           "       tiva-capture --still S [--fps N] [--out FILE.png] [GLUT options]\n"
+           "       tiva-capture --help | --version\n"
            "Renders the demo offline at N frames per second (default 60), 640x480, from\n"
            "S seconds of music (default 0) to S seconds (default: the end of the music).\n"
-           "Run it where the demo runs: data/ in the current folder, an X display.\n"
+           "Needs an X display. Data: data/ in the current folder if there is one, else\n"
+           "the data installed with the program; --out paths are relative to the current\n"
+           "folder. Options beginning with a single '-' (-display :1) go to GLUT.\n"
            "  --out NAME.mp4   H.264 + AAC video made by ffmpeg (default tiva.mp4)\n"
            "  --out NAME.y4m   Y4M video, and the music of the same range as NAME.wav\n"
            "  --out FOLDER     FOLDER/frame_NNNNNN.png (N = frame number from the start\n"
@@ -71,6 +74,17 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
         if (arg == "--help" || arg == "-h") {
             options->help = true;
             return true;
+        }
+        if (arg == "--version") {
+            options->version = true;
+            return true;
+        }
+        if (arg.compare(0, 2, "--") != 0) {
+            // GLUT's: a value after -display or -geometry is passed on unread
+            options->glut_args.push_back(arg);
+            if ((arg == "-display" || arg == "-geometry") && i + 1 < argc)
+                options->glut_args.push_back(argv[++i]);
+            continue;
         }
         std::string name = arg, value;
         bool inline_value = false;

@@ -1,12 +1,23 @@
 #!/bin/sh
-# Installs the Debian packages the build, the data generators and the tests need.
+# Installs the Debian packages a task needs:
+#   setup.sh [demo]   building and running the demo (and installing it: cmake --install)
+#   setup.sh test     that, plus the tests, tiva-capture and the Debian package (cpack)
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -eu
 
-# xfonts-base: the X11 question box needs core fonts, or it cannot be shown at all.
-# procps (ps, pgrep) and xdotool, x11-utils, imagemagick: the end-to-end tests.
-PACKAGES="cmake g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
-libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev xvfb xauth x11-utils xdotool imagemagick libgtest-dev xfonts-base libpng-dev ffmpeg procps"
+# imagemagick: the menu icon is made from the logo picture at build time.
+DEMO_PACKAGES="cmake g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-dev libgl1-mesa-dri \
+libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-base"
+# xfonts-base (above): the X11 question box needs core fonts, or it cannot be shown at all.
+# xvfb, xauth, x11-utils, xdotool, procps (ps, pgrep): the end-to-end tests.
+# libpng-dev, ffmpeg: tiva-capture. dpkg-dev (dpkg-shlibdeps), file: cpack -G DEB.
+TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file"
+
+case ${1:-demo} in
+    demo) PACKAGES=$DEMO_PACKAGES ;;
+    test) PACKAGES="$DEMO_PACKAGES $TEST_PACKAGES" ;;
+    *) echo "usage: $0 [demo|test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do

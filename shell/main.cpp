@@ -1,6 +1,9 @@
-// The demo's entry: GLUT, the display, every asset, the callbacks, the music, the loop.
+// The demo's entry: its own options, GLUT, the display, every asset, the callbacks, the
+// music, the loop.
 
 #include <GL/freeglut.h>
+
+#include <cstdio>
 
 #include "assets/assets.h"
 #include "shell/leak_check.h"
@@ -9,7 +12,25 @@
 
 int main(int argc, char** argv)
 {
-    glutInit(&argc, argv);
+    // --help and --version open nothing: no display, no sound, no data
+    CommandLine line = read_command_line(&argc, argv);
+    switch (line.action) {
+    case COMMAND_HELP:
+        std::fputs(demo_usage(), stdout);
+        return 0;
+    case COMMAND_VERSION:
+        std::printf("tiva %s\n", TIVA_VERSION);
+        return 0;
+    case COMMAND_BAD_OPTION:
+        std::fprintf(stderr, "tiva: unknown option '%s'\n%s", line.bad_option, demo_usage());
+        return 2;
+    case COMMAND_RUN:
+        break;
+    }
+    display_answer_ahead = line.display_answer;
+    find_data_root();
+
+    glutInit(&argc, argv); // every argument that is not ours, unchanged
     init_display();
     check_leaks_at_exit();
     load_assets(); // needs the context; done before the music so the clock starts near 0
@@ -19,7 +40,7 @@ int main(int argc, char** argv)
     glutKeyboardFunc(on_key);
     glutTimerFunc(MUSIC_END_WATCH_MS, watch_music_end, 0);
 
-    start_music(MUSIC_PATH, MUSIC_BPM); // the demo runs on, silent, if this fails
+    start_music(data_path(MUSIC_PATH).c_str(), MUSIC_BPM); // the demo runs on, silent, if this fails
 
     glutMainLoop();
     stop_music();

@@ -5,10 +5,37 @@
 #include <cstdint>
 
 // ---------------------------------------------------------------------------------------
+// Command line (command_line.cpp)
+
+enum CommandAction {
+    COMMAND_RUN,        // start the demo
+    COMMAND_HELP,       // --help or -h: print demo_usage, exit 0
+    COMMAND_VERSION,    // --version: print the version, exit 0
+    COMMAND_BAD_OPTION, // a '--' option that is not ours: exit 2
+};
+
+struct CommandLine {
+    CommandAction action = COMMAND_RUN;
+    int display_answer = 0;  // ANSWER_YES (--fullscreen), ANSWER_NO (--window), 0: ask
+    const char* bad_option = nullptr;
+};
+
+// Takes the demo's options out of argv, leaving every other argument, in order, for
+// glutInit (argc updated, argv[argc] null) when the action is COMMAND_RUN. The first of
+// --help, --version or an unknown '--' option decides the action; the last of --window
+// and --fullscreen the answer.
+CommandLine read_command_line(int* argc, char** argv);
+// The text of tiva --help.
+const char* demo_usage();
+
+// ---------------------------------------------------------------------------------------
 // Start-up and main loop (startup.cpp)
 
 extern unsigned char noise_pixels[512 * 256 * 3]; // first contents of feedback_texture
 extern uint32_t feedback_texture; // 512x256 texture the screen effects copy the frame into
+// Answer given ahead to the "Fullscreen?" question (ANSWER_YES or ANSWER_NO); 0 asks it.
+// Written only by main, from the command line, before init_display.
+extern int display_answer_ahead;
 
 // The one pseudo-random sequence: 41, 18467, 6334, ... shared by noise, overlay and scenes.
 int rand15();
@@ -16,7 +43,8 @@ int rand15();
 void fill_noise_pixels();
 // Generates feedback_texture with noise_pixels as its first contents; needs a GL context.
 void create_feedback_texture();
-// Noise, the "Fullscreen?" question, the 640x480 display and feedback_texture.
+// Noise, the "Fullscreen?" question (unless display_answer_ahead holds the answer), the
+// 640x480 display and feedback_texture.
 void init_display();
 // Escape ends the program with status 0; every other key is ignored.
 void on_key(unsigned char key, int x, int y);

@@ -14,6 +14,7 @@
 
 unsigned char noise_pixels[512 * 256 * 3]; // written once by init_display
 uint32_t feedback_texture;                 // created by init_display, never deleted
+int display_answer_ahead = 0;              // set by main from --window / --fullscreen
 
 static uint32_t rand15_state = 1; // nothing reseeds it
 
@@ -59,7 +60,8 @@ void init_display()
 {
     fill_noise_pixels();
 
-    int answer = ask_yes_no("Fullscreen?", "Displaymode");
+    int answer = display_answer_ahead != 0 ? display_answer_ahead
+                                           : ask_yes_no("Fullscreen?", "Displaymode");
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     if (answer == ANSWER_NO) {

@@ -10,7 +10,7 @@
 // ---------------------------------------------------------------------------------------
 // Music playback (music.cpp)
 
-constexpr const char* MUSIC_PATH = "data/wobunmix.ogg"; // relative to the current folder
+constexpr const char* MUSIC_PATH = "data/wobunmix.ogg"; // opened as data_path(MUSIC_PATH)
 constexpr float MUSIC_BPM = 174.0f;                     // the tempo the timeline is cut to
 
 extern float music_bpm;            // tempo; set by start_music before any test, 0 before

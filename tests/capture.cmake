@@ -1,6 +1,8 @@
 # tiva-capture: its parts, and the real binary run on the generated data (stills, ranges,
 # WAV, Y4M and, where ffmpeg is installed, MP4).
-tiva_test(test_capture ${PROJECT_SOURCE_DIR}/tests/test_capture.cpp)
-target_link_libraries(test_capture PRIVATE tiva_capture_parts)
-target_compile_definitions(test_capture PRIVATE TIVA_CAPTURE="$<TARGET_FILE:tiva-capture>")
-add_dependencies(test_capture tiva-capture)
+if(TARGET tiva-capture)
+    tiva_test(test_capture ${PROJECT_SOURCE_DIR}/tests/test_capture.cpp)
+    target_link_libraries(test_capture PRIVATE tiva_capture_parts)
+    target_compile_definitions(test_capture PRIVATE TIVA_CAPTURE="$<TARGET_FILE:tiva-capture>")
+    add_dependencies(test_capture tiva-capture)
+endif()

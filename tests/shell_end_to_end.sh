@@ -10,27 +10,6 @@ ANSWER="sh $SRC/tests/support/answer_question.sh"
 . "$SRC/tests/support/e2e.sh"
 failures=0
 
-# Prints "x y width height" of the first window named exactly TIVA, waiting for it.
-tiva_geometry()
-{
-    for _ in $(seq 100); do
-        id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
-            info=$(xwininfo -id "$id")
-            x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
-            y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
-            w=$(echo "$info" | awk '/Width:/ {print $2}')
-            h=$(echo "$info" | awk '/Height:/ {print $2}')
-            if [ "$(echo "$info" | awk '/Map State/ {print $3}')" = IsViewable ]; then
-                echo "$x $y $w $h"
-                return 0
-            fi
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
 # --- No display at all: GLUT's own message and status, no crash before it
 out=$(env -u DISPLAY "$TIVA" 2>&1)
 status=$?

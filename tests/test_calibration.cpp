@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "capture/capture.h"
-#include "tools/calibration.h"
+#include "capture/look.h"
 
 namespace {
 

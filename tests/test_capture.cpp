@@ -195,6 +195,32 @@ TEST(CaptureOptions, BadCommandLinesSayWhy)
     }
 }
 
+// Arguments not starting with "--" are GLUT's, kept in order; --version and --help stop.
+TEST(CaptureOptions, GlutArgumentsAndVersion)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<std::string> glut_args;
+        bool help, version;
+    } cases[] = {
+        {{"-display", ":3", "--fps", "10", "-sync"}, {"-display", ":3", "-sync"}, false, false},
+        {{"-geometry", "--out", "--still", "2"}, {"-geometry", "--out"}, false, false},
+        {{"--version", "--bogus"}, {}, false, true},
+        {{"-h"}, {}, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+            << c.args[0] << ": " << error;
+        EXPECT_EQ(o.glut_args, c.glut_args) << c.args[0];
+        EXPECT_EQ(o.help, c.help) << c.args[0];
+        EXPECT_EQ(o.version, c.version) << c.args[0];
+    }
+}
+
 TEST(CaptureClock, FramesToWholeMillisecondsAndSamples)
 {
     EXPECT_EQ(frame_ms(0, 60), 0);

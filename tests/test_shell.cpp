@@ -1,11 +1,14 @@
-// Scene choice from the music clock, the random sequence and the GL error report.
+// Scene choice from the music clock, the random sequence, the GL error report and the
+// command line.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "shell/question_box.h"
 #include "shell/shell.h"
 #include "test_support.h"
 
@@ -149,4 +152,48 @@ TEST(FeedbackTexture, StartsAsTheNoise)
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
     EXPECT_EQ(0, memcmp(texels.data(), noise_pixels, sizeof noise_pixels));
+}
+
+// What glutInit receives: every argument that is not ours, in order, argv[argc] null; a
+// value after -display or -geometry is passed on even when it looks like one of ours.
+TEST(CommandLine, OursTakenOutTheRestLeftForGlut)
+{
+    struct Case {
+        std::vector<const char*> args;
+        CommandAction action;
+        int answer;
+        std::vector<const char*> for_glut; // after argv[0]
+    } cases[] = {
+        {{}, COMMAND_RUN, 0, {}},
+        {{"--window"}, COMMAND_RUN, ANSWER_NO, {}},
+        {{"--fullscreen"}, COMMAND_RUN, ANSWER_YES, {}},
+        {{"--window", "--fullscreen"}, COMMAND_RUN, ANSWER_YES, {}},
+        {{"-display", ":1", "--window", "-sync", "-gldebug"}, COMMAND_RUN, ANSWER_NO,
+         {"-display", ":1", "-sync", "-gldebug"}},
+        {{"-geometry", "--window", "plain"}, COMMAND_RUN, 0, {"-geometry", "--window", "plain"}},
+        {{"-display"}, COMMAND_RUN, 0, {"-display"}},
+        {{"-h"}, COMMAND_HELP, 0, {}},
+        {{"--window", "--version", "--bogus"}, COMMAND_VERSION, 0, {}},
+        {{"--bogus", "--help"}, COMMAND_BAD_OPTION, 0, {}},
+        {{"--"}, COMMAND_BAD_OPTION, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv = {const_cast<char*>("tiva")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        int argc = static_cast<int>(argv.size()) - 1;
+        std::string label = c.args.empty() ? "(none)" : c.args[0];
+        CommandLine line = read_command_line(&argc, argv.data());
+        EXPECT_EQ(line.action, c.action) << label;
+        if (c.action == COMMAND_BAD_OPTION) {
+            EXPECT_STREQ(line.bad_option, c.args[0]);
+        }
+        if (c.action != COMMAND_RUN) continue;
+        EXPECT_EQ(line.display_answer, c.answer) << label;
+        ASSERT_EQ(argc, static_cast<int>(c.for_glut.size()) + 1) << label;
+        EXPECT_STREQ(argv[0], "tiva");
+        for (size_t i = 0; i < c.for_glut.size(); i++)
+            EXPECT_STREQ(argv[i + 1], c.for_glut[i]) << label;
+        EXPECT_EQ(argv[argc], nullptr) << label;
+    }
 }

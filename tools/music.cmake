@@ -11,3 +11,4 @@ add_custom_command(
     COMMENT "Synthesising data/wobunmix.ogg"
     VERBATIM)
 add_custom_target(data_music ALL DEPENDS ${TIVA_DATA_DIR}/wobunmix.ogg)
+install(FILES ${TIVA_DATA_DIR}/wobunmix.ogg DESTINATION ${CMAKE_INSTALL_DATADIR}/tiva/data)

@@ -20,3 +20,4 @@ add_custom_command(
     COMMENT "Drawing the fifteen pictures into ${TIVA_DATA_DIR}"
     VERBATIM)
 add_custom_target(data_pictures ALL DEPENDS ${TIVA_PICTURE_FILES})
+install(FILES ${TIVA_PICTURE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tiva/data)

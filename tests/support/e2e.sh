@@ -1,5 +1,6 @@
 # Sourced by the end-to-end scripts that drive the real demo binary: their verdicts, waiting
-# for the demo to end, and keys sent to its window. Callers set failures=0 first.
+# for the demo to end, keys sent to its window, its window's place and size, and whether the
+# question box is up. Callers set failures=0 first.
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
@@ -45,3 +46,27 @@ tiva_window()
     done
     return 1
 }
+
+# Prints "x y width height" of the first window named exactly TIVA, waiting for it.
+tiva_geometry()
+{
+    for _ in $(seq 100); do
+        id=$(xdotool search --name '^TIVA$' 2>/dev/null | head -n 1)
+        if [ -n "$id" ]; then
+            info=$(xwininfo -id "$id")
+            x=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
+            y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+            w=$(echo "$info" | awk '/Width:/ {print $2}')
+            h=$(echo "$info" | awk '/Height:/ {print $2}')
+            if [ "$(echo "$info" | awk '/Map State/ {print $3}')" = IsViewable ]; then
+                echo "$x $y $w $h"
+                return 0
+            fi
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# True while the "Fullscreen?" box is on the screen (SDL names it only by its caption).
+question_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"Displaymode"'; }

@@ -1,20 +1,21 @@
 // calibrate_look [--fps N] [--music FILE] [--chart PNG] [--sheet PNG] [--csv FILE]: draws the whole demo
 // offline through its own frame code and prints, for the whole demo and each of its parts,
-// how bright its frames are (run where data/ is, on an X display).
+// how bright its frames are (on an X display; the data is found as the demo finds it).
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "assets/assets.h"
 #include "capture/capture.h"
 #include "sound/sound.h"
-#include "tools/calibration.h"
+#include "capture/look.h"
 
 int main(int argc, char** argv)
 {
     int fps = 10;
-    std::string music_path = MUSIC_PATH, chart_path, sheet_path, csv_path;
+    std::string music_path, chart_path, sheet_path, csv_path;
     for (int i = 1; i < argc; i++) {
         bool has_value = i + 1 < argc;
         if (!std::strcmp(argv[i], "--fps") && has_value) fps = std::atoi(argv[++i]);
@@ -32,12 +33,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "calibrate_look: --fps must be 1 to %d\n", CAPTURE_MAX_FPS);
         return 2;
     }
+    find_data_root();
+    if (music_path.empty()) music_path = data_path(MUSIC_PATH);
     DecodedMusic music;
     if (!decode_music_file(music_path.c_str(), &music)) {
         std::fprintf(stderr, "calibrate_look: cannot decode %s\n", music_path.c_str());
         return 1;
     }
-    open_offline_display();
+    open_offline_display({});
     std::vector<unsigned char> sheet;
     std::vector<LookFrame> frames = render_look(music, fps, sheet_path.empty() ? nullptr : &sheet);
     std::printf("%s: %.1f s at %d frames per second; spectrum gains per band %.4g %.4g %.4g %.4g\n\n",

@@ -1,4 +1,4 @@
-#include "tools/calibration.h"
+#include "capture/look.h"
 
 #include <algorithm>
 #include <cmath>

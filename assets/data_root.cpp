@@ -1,0 +1,81 @@
+// Where the pictures and the music are read from: data/ in the current folder, as the demo
+// always did, or else the data installed with the program, found from its own location.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "assets/assets.h"
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+std::string data_root; // written once by find_data_root; empty: the current folder
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static bool is_folder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The folder of the running executable, symbolic links resolved; empty if /proc is absent.
+static std::string program_folder()
+{
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string exe(path, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? "" : exe.substr(0, slash);
+}
+
+// folder + "/" + relative, with each leading "../" taking one folder off, so the message
+// names /opt/tiva/share/tiva rather than /opt/tiva/bin/../share/tiva.
+static std::string join_folder(std::string folder, std::string relative)
+{
+    while (relative.compare(0, 3, "../") == 0 || relative == "..") {
+        size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos || slash == 0 ? "" : folder.substr(0, slash);
+        relative = relative.size() > 3 ? relative.substr(3) : "";
+    }
+    return relative.empty() ? folder : folder + "/" + relative;
+}
+
+// The installed data's parent folder, ending in '/'; empty if the executable's path cannot
+// be read. TIVA_BIN_TO_DATA comes from the build's install folders ("../share/tiva").
+static std::string installed_data_root()
+{
+    std::string folder = program_folder();
+    if (folder.empty()) return "";
+    return join_folder(folder, TIVA_BIN_TO_DATA) + "/";
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+void find_data_root()
+{
+    data_root.clear();
+    if (is_folder("data")) return;
+    std::string installed = installed_data_root();
+    if (!installed.empty() && is_folder(installed + "data")) {
+        data_root = installed;
+        return;
+    }
+    char cwd[4096];
+    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    if (here == "/") here.clear();
+    std::fprintf(stderr, "No data found: neither %s/data (the current folder) nor %sdata "
+                         "(installed with the program) exists\n",
+                 here.c_str(), installed.empty() ? "<program folder unknown>/" : installed.c_str());
+}
+
+std::string data_path(const char* relative)
+{
+    return data_root + relative;
+}

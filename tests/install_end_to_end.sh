@@ -1,0 +1,109 @@
+#!/bin/sh
+# The installed demo: `cmake --install` into a temporary prefix, then the installed tiva run
+# from a folder without data/, before and after the prefix is moved; data/ in the current
+# folder still comes first; with neither, one line names both places. tiva-capture finds the
+# installed data and writes its output in the current folder.
+# usage: install_end_to_end.sh <build dir> <source dir> [cmake]; needs DISPLAY (the test Xvfb).
+set -u
+BUILD=$1
+SRC=$2
+CMAKE=${3:-cmake}
+. "$SRC/tests/support/e2e.sh"
+failures=0
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_install_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+work=$(cd "$work" && pwd -P) # the demo names folders with links resolved
+mkdir "$work/elsewhere"
+PICTURES="overlay1 overlay2 overlay3 overlay4 overlay5 overlay6 overlay7 overlay8 logo face1
+quenmap dakelmap vemsimap zubomap fylomap"
+
+# --- The files of the installation
+prefix=$work/prefix
+if "$CMAKE" --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+    pass "cmake --install"
+else
+    fail "cmake --install: $(cat "$work/install.log")"
+fi
+expected="bin/tiva share/tiva/data/wobunmix.ogg share/applications/tiva.desktop
+share/icons/hicolor/48x48/apps/tiva.png share/icons/hicolor/128x128/apps/tiva.png
+share/man/man6/tiva.6 share/doc/tiva/README.md"
+[ -f "$BUILD/tiva-capture" ] && expected="$expected bin/tiva-capture"
+for p in $PICTURES; do expected="$expected share/tiva/data/$p.jpg"; done
+missing=""
+for f in $expected; do [ -s "$prefix/$f" ] || missing="$missing $f"; done
+if [ -z "$missing" ]; then pass "installed: program, data, menu entry, icons, man page, README"; else fail "not installed:$missing"; fi
+
+# Runs the installed demo from folder $2 with --window until its window shows, then Escape.
+# $1 = the prefix. Leaves its output in $work/out and sets status.
+run_demo()
+{
+    (cd "$2" && exec timeout 60 "$1/bin/tiva" --window >"$work/out" 2>&1) &
+    pid=$!
+    tiva_geometry >/dev/null || fail "$1 from $2: no TIVA window"
+    sleep 1
+    press Escape
+    wait_end $pid 20
+    [ "$status" = running ] && kill $pid
+}
+
+# Passes when the demo ended by Escape with status 0 having printed nothing.
+check_clean_run()
+{
+    if [ "$status" = 0 ] && [ ! -s "$work/out" ]; then
+        pass "$1: window, Escape, status 0, nothing printed"
+    else
+        fail "$1: status $status, output: $(cat "$work/out")"
+    fi
+}
+
+run_demo "$prefix" "$work/elsewhere"
+check_clean_run "installed, run from another folder"
+
+moved=$work/moved/somewhere/else
+mkdir -p "$work/moved/somewhere"
+mv "$prefix" "$moved"
+run_demo "$moved" "$work/elsewhere"
+check_clean_run "moved prefix"
+
+# --- data/ in the current folder comes first, even when installed data exists: a copy
+# without the logo says so for the logo alone
+mkdir -p "$work/own/data"
+cp "$moved/share/tiva/data/"* "$work/own/data/"
+rm "$work/own/data/logo.jpg"
+run_demo "$moved" "$work/own"
+if [ "$status" = 0 ] && [ "$(cat "$work/out")" = "Can't open data/logo.jpg" ]; then
+    pass "data/ in the current folder first"
+else
+    fail "current folder's data: status $status, output: $(cat "$work/out")"
+fi
+
+# --- tiva-capture: installed data, output relative to the current folder
+if [ -f "$moved/bin/tiva-capture" ]; then
+    (cd "$work/elsewhere" && timeout 120 "$moved/bin/tiva-capture" --still 0 --out still.png \
+        >"$work/out" 2>&1)
+    status=$?
+    if [ "$status" = 0 ] && [ -s "$work/elsewhere/still.png" ] &&
+        ! grep -q "No data\|cannot decode" "$work/out"; then
+        pass "tiva-capture: installed data, still.png in the current folder"
+    else
+        fail "tiva-capture: status $status, output: $(cat "$work/out")"
+    fi
+fi
+
+# --- Neither place holds data: one line naming both, then the usual messages
+rm -rf "$moved/share/tiva/data"
+run_demo "$moved" "$work/elsewhere"
+first=$(head -n 1 "$work/out")
+want="No data found: neither $work/elsewhere/data (the current folder) nor $moved/share/tiva/data (installed with the program) exists"
+if [ "$first" = "$want" ]; then pass "no data: the line naming both places"; else fail "no data: first line '$first', want '$want'"; fi
+said=$(grep -c "^Can't open data/" "$work/out")
+if [ "$status" = 0 ] && [ "$said" = 15 ] && grep -qx "File Not Found" "$work/out" &&
+    [ "$(grep -c "No data found" "$work/out")" = 1 ]; then
+    pass "no data: fifteen Can't open, File Not Found, runs until Escape"
+else
+    fail "no data: status $status, output: $(cat "$work/out")"
+fi
+
+[ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
+echo "all passed"
