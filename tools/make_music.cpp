@@ -32,7 +32,7 @@ static bool encode_ogg(const Bus &mix, const char *path)
     }
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, SAMPLE_RATE, 0.45f) != 0) {
+    if (vorbis_encode_init_vbr(&vi, 2, SAMPLE_RATE, 0.6f) != 0) {
         std::fprintf(stderr, "make_music: vorbis encoder set-up failed\n");
         std::fclose(f);
         return false;

@@ -125,17 +125,28 @@ int main(int argc, char **argv)
     for (int s = 0; s < 5; s++)
         std::printf(" %s %.1f%s", name[s], loudness_lufs(weighted, block_frame(edge[s]), block_frame(edge[s + 1])),
                     s < 4 ? "," : "\n");
+    std::printf("the demo's bands per section, level against the first drop's / pulse with the beat, dB:\n");
+    BeatBands drop1 = beat_bands(mix, block_frame(DROP_BLOCK), block_frame(BREAKDOWN_BLOCK));
+    const double part[7][2] = {{0, 1}, {1, 2}, {2, 4}, {4, 10}, {10, 12}, {12, 17}, {17, 18.5}};
+    const char *const part_name[7] = {"intro 0-1", "intro 1-2", "intro 2-4", "drop", "breakdown", "second drop", "outro"};
+    for (int s = 0; s < 7; s++) {
+        BeatBands bb = beat_bands(mix, block_frame(part[s][0]), block_frame(part[s][1]));
+        std::printf("  %-12s", part_name[s]);
+        for (int b = 0; b < 4; b++)
+            std::printf("  %s %6.1f / %4.1f", b == 0 ? "bass" : b == 1 ? "low" : b == 2 ? "mid" : "high",
+                        20.0 * std::log10(bb.mean[b] / drop1.mean[b]), bb.pulse_db[b]);
+        std::printf("\n");
+    }
     std::printf("band shares, drop 1 / drop 2, dB:");
     for (int b = 0; b < 5; b++)
         std::printf(" %s %.1f / %.1f%s", BAND_NAME[b], band_share_db(drop[0], BANDS[b][0], BANDS[b][1]),
                     band_share_db(drop[1], BANDS[b][0], BANDS[b][1]), b < 4 ? "," : "\n");
-    std::vector<double> onsets = low_onsets(mix, block_frame(DROP_BLOCK), block_frame(BREAKDOWN_BLOCK));
-    double worst = 0.0;
-    for (double f : onsets) {
-        double step = f / FRAMES_PER_STEP;
-        worst = std::max(worst, std::fabs(step - std::round(step)) * FRAMES_PER_STEP);
+    std::printf("kicks on the grid (power below 500 Hz folded on the bar, half-rise after the step):");
+    for (int step : {0, 10}) {
+        GridRise one = grid_rise(mix, DROP_BLOCK * BARS_PER_BLOCK, BREAKDOWN_BLOCK * BARS_PER_BLOCK, step);
+        GridRise two = grid_rise(mix, DROP2_BLOCK * BARS_PER_BLOCK, OUTRO_BLOCK * BARS_PER_BLOCK, step);
+        std::printf(" step %d: %+.2f ms (%.1f dB) / %+.2f ms (%.1f dB)%s", step, one.offset_ms, one.rise_db,
+                    two.offset_ms, two.rise_db, step ? "\n" : ",");
     }
-    std::printf("low-band onsets in blocks 4-10: %zu, farthest from the sixteenth grid %.2f ms\n", onsets.size(),
-                worst * 1000.0 / SAMPLE_RATE);
     return 0;
 }

@@ -123,6 +123,46 @@ double band_correlation(const SpectrumSum &sum, double lo_hz, double hi_hz)
     return left > 0.0 && right > 0.0 ? cross / std::sqrt(left * right) : 0.0;
 }
 
+BeatBands beat_bands(const Bus &mix, size_t from, size_t to)
+{
+    static const int first[4] = {0, 16, 64, 128}, end[4] = {16, 64, 128, 512};
+    BeatBands r{};
+    double by_pos[4][4] = {};
+    int count[4] = {}, total = 0;
+    to = std::min(to, mix.left.size());
+    kiss_fftr_cfg cfg = kiss_fftr_alloc(1024, 0, nullptr, nullptr);
+    std::vector<float> in(1024);
+    std::vector<kiss_fft_cpx> out(513);
+    for (size_t f = from; f + 1024 <= to; f += 256) {
+        for (size_t i = 0; i < 1024; i++)
+            in[i] = 0.5f * (mix.left[f + i] + mix.right[f + i]);
+        kiss_fftr(cfg, in.data(), out.data());
+        // placed where its first quarter falls, so a hit lands in its own sixteenth
+        int pos = static_cast<int>(std::fmod((static_cast<double>(f) + 256.0) / FRAMES_PER_STEP, 4.0));
+        for (int b = 0; b < 4; b++) {
+            double sum = 0.0;
+            for (int k = first[b]; k < end[b]; k++)
+                sum += std::hypot(out[static_cast<size_t>(k)].r, out[static_cast<size_t>(k)].i);
+            r.mean[b] += sum;
+            by_pos[b][pos] += sum;
+        }
+        count[pos]++;
+        total++;
+    }
+    kiss_fftr_free(cfg);
+    for (int b = 0; b < 4; b++) {
+        r.mean[b] /= std::max(total, 1);
+        double lo = 1e300, hi = 0.0;
+        for (int p = 0; p < 4; p++) {
+            double v = by_pos[b][p] / std::max(count[p], 1);
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        r.pulse_db[b] = lo > 0.0 ? 20.0 * std::log10(hi / lo) : 0.0;
+    }
+    return r;
+}
+
 double dc_dbfs(const Bus &mix, size_t from, size_t to)
 {
     to = std::min(to, mix.left.size());
@@ -172,59 +212,49 @@ double percentile(std::vector<double> values, double p)
     return values[i] + (values[i + 1] - values[i]) * (x - static_cast<double>(i));
 }
 
-std::vector<double> low_onsets(const Bus &mix, size_t from, size_t to)
+GridRise grid_rise(const Bus &mix, int first_bar, int end_bar, int step)
 {
-    const size_t after = SAMPLE_RATE / 100, before = SAMPLE_RATE / 50, apart = SAMPLE_RATE * 3 / 100;
-    to = std::min(to, mix.left.size());
-    std::vector<double> onsets;
-    if (to <= from + before + after)
-        return onsets;
-    // mono, low-passed forwards then backwards: no delay, so onsets stay where they are
-    std::vector<double> low(to - from);
-    Svf f{};
-    set_svf(f, 200.0f, 0.0f);
-    for (size_t i = 0; i < low.size(); i++)
-        low[i] = run_svf(f, 0.5f * (mix.left[from + i] + mix.right[from + i])).low;
-    f.ic1 = f.ic2 = 0.0f;
-    for (size_t i = low.size(); i-- > 0;)
-        low[i] = run_svf(f, static_cast<float>(low[i])).low;
-    std::vector<double> energy(low.size() + 1, 0.0);  // running sum of the squares
-    for (size_t i = 0; i < low.size(); i++)
-        energy[i + 1] = energy[i] + low[i] * low[i];
-    std::vector<double> next(low.size(), 0.0), ratio(low.size(), 0.0);
-    double loudest = 0.0;
-    for (size_t i = before; i + after <= low.size(); i++) {
-        next[i] = (energy[i + after] - energy[i]) / after;
-        double prev = (energy[i] - energy[i - before]) / before;
-        ratio[i] = next[i] / (prev + 1e-12);
-        loudest = std::max(loudest, next[i]);
-    }
-    // a hit: 6 dB over the 20 ms before, within 10 dB of the loudest, the sharpest rise within 30 ms
-    std::vector<double> full(low.size() + 1, 0.0);  // running sum of the full band's squares
-    for (size_t i = 0; i < low.size(); i++) {
-        double m = 0.5 * (double(mix.left[from + i]) + mix.right[from + i]);
-        full[i + 1] = full[i] + m * m;
-    }
-    const size_t attack = SAMPLE_RATE * 3 / 2000, lead = SAMPLE_RATE / 40;
-    for (size_t i = 0; i < ratio.size(); i++) {
-        if (ratio[i] < 4.0 || next[i] < 0.1 * loudest)
+    const int bin = SAMPLE_RATE / 4000, lead = 40, bins = 160;  // 0.25 ms bins, 10 ms before to 30 ms after
+    GridRise r{};
+    std::vector<double> mean(bins, 0.0);
+    int bars = 0;
+    for (int bar = first_bar; bar < end_bar; bar++) {
+        long at = std::lround((bar * STEPS_PER_BAR + step) * FRAMES_PER_STEP);
+        long from = at - (lead + 8) * bin, to = at + (bins - lead) * bin;
+        if (from < 0 || to > static_cast<long>(mix.left.size()))
             continue;
-        size_t a = i > apart ? i - apart : 0, b = std::min(ratio.size(), i + apart + 1);
-        if (std::max_element(ratio.begin() + static_cast<long>(a), ratio.begin() + static_cast<long>(b)) !=
-            ratio.begin() + static_cast<long>(i))
-            continue;
-        // a kick's body falls into the low band only after its pitch drop; its start is the
-        // sharpest full-band rise (1.5 ms against 20 ms) in the 25 ms before
-        size_t best = i;
-        double best_ratio = 0.0;
-        for (size_t k = i > lead + before ? i - lead : before; k <= i + attack && k + attack <= low.size(); k++) {
-            double r = (full[k + attack] - full[k]) / attack / ((full[k] - full[k - before]) / before + 1e-12);
-            if (r > best_ratio) {
-                best_ratio = r;
-                best = k;
-            }
+        // low-passed forwards then backwards from 20 ms ahead: no delay, onsets stay in place
+        std::vector<float> low(static_cast<size_t>(to - from) + 882);
+        Svf f{};
+        set_svf(f, 500.0f, 0.0f);
+        for (size_t i = 0; i < low.size(); i++) {
+            size_t k = static_cast<size_t>(from) + i;
+            low[i] = k < mix.left.size() ? run_svf(f, 0.5f * (mix.left[k] + mix.right[k])).low : 0.0f;
         }
-        onsets.push_back(static_cast<double>(from + best));
+        f.ic1 = f.ic2 = 0.0f;
+        for (size_t i = low.size(); i-- > 0;)
+            low[i] = run_svf(f, low[i]).low;
+        for (int b = 0; b < bins; b++)
+            for (int i = 0; i < bin; i++) {
+                double v = low[static_cast<size_t>((b + 8) * bin + i)];
+                mean[static_cast<size_t>(b)] += v * v;
+            }
+        bars++;
     }
-    return onsets;
+    if (bars == 0)
+        return r;
+    double before = 0.0, peak = 0.0;
+    for (int b = 0; b < lead - 8; b++)  // 10 to 2 ms before the step
+        before += mean[static_cast<size_t>(b)] / (lead - 8);
+    for (int b = lead; b < bins; b++)
+        peak = std::max(peak, mean[static_cast<size_t>(b)]);
+    r.rise_db = 10.0 * std::log10(std::max(peak, 1e-30) / std::max(before, 1e-30));
+    // where the mean power first crosses halfway (in dB) between before and the peak
+    double half = std::sqrt(std::max(before, 1e-30) * std::max(peak, 1e-30));
+    for (int b = 0; b < bins; b++)
+        if (mean[static_cast<size_t>(b)] >= half) {
+            r.offset_ms = (b - lead) * 0.25;
+            break;
+        }
+    return r;
 }

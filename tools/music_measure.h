@@ -27,6 +27,15 @@ double centroid_hz(const SpectrumSum &sum);
 // correlation of left and right band-passed to [lo_hz, hi_hz): 1 mono, 0 unrelated, -1 inverted
 double band_correlation(const SpectrumSum &sum, double lo_hz, double hi_hz);
 
+// The demo's four bands (bins 0-15, 16-63, 64-127, 128-511 of a 1024-point spectrum of the
+// mono mix, magnitudes summed): their mean over a span and how far they pulse with the beat, the
+// loudest sixteenth of the beat against the quietest (windows hop by 256 frames).
+struct BeatBands {
+    double mean[4];
+    double pulse_db[4];
+};
+BeatBands beat_bands(const Bus &mix, size_t from, size_t to);
+
 // the larger |mean| of the two channels over the span, dBFS (-200 for exact zero)
 double dc_dbfs(const Bus &mix, size_t from, size_t to);
 
@@ -37,6 +46,12 @@ double loudness_lufs(const Bus &weighted, size_t from, size_t to);
 // linear-interpolated percentile p (0..100) of values
 double percentile(std::vector<double> values, double p);
 
-// Onsets below about 200 Hz (kicks, bass notes): frames where the next 5 ms carry at least 6 dB
-// more low-band power than the 20 ms before, each the strongest within 30 ms.
-std::vector<double> low_onsets(const Bus &mix, size_t from, size_t to);
+// The hits on one sixteenth of the bar (step 0-15), averaged over bars [first_bar, end_bar):
+// the power below about 500 Hz, in 0.25 ms bins from 10 ms before the step to 30 ms after it.
+// On the grid at 174 BPM from the song's start the average rises sharply at the step; off it,
+// the rise moves or smears.
+struct GridRise {
+    double offset_ms;  // where the mean power is halfway (in dB) between before and its peak
+    double rise_db;    // peak after the step against the mean 10-2 ms before
+};
+GridRise grid_rise(const Bus &mix, int first_bar, int end_bar, int step);
