@@ -627,12 +627,12 @@ static void sequence_song()
             play_hats(drums_bus, bar, 1.0f, false, bar % 2 == 1);
             if (drop_out)
                 pulse_beats(bar);
-            else if (bass_rest)
-                ;
-            else if (bar % 2 == 0)
-                play_bass(bar, RIFF_DROP, 4, 1.0f, 1.0f, second ? 1 : 0);
-            else
-                play_bass(bar, RIFF_DROP_ANSWER, 5, 1.0f, 1.0f, second ? 1 : 0);
+            if (!drop_out && !bass_rest) {
+                if (bar % 2 == 0)
+                    play_bass(bar, RIFF_DROP, 4, 1.0f, 1.0f, second ? 1 : 0);
+                else
+                    play_bass(bar, RIFF_DROP_ANSWER, 5, 1.0f, 1.0f, second ? 1 : 0);
+            }
             add_pad(music_bus, bar_start, bar_len, chord, drop_out ? 0.4f : 0.6f, DROP_PAD_CUTOFF);
             if (!drop_out)
                 add_stab(music_bus, bar_start + frame_at(6), chord, 0.8f);
