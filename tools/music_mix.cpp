@@ -400,7 +400,8 @@ static void add_pluck(Bus &bus, int at, float note, float vel, float pan, float 
     }
 }
 
-// Glassy FM bell high above the chords (about 2.8-5.3 kHz): the intro's shimmer.
+// Glassy FM bell high above the chords (about 2.8-5.3 kHz): the intro's shimmer, and the
+// presence of the quiet sections and the second drop.
 static void add_bell(Bus &bus, int at, float note, float vel, float pan)
 {
     const int len = SAMPLE_RATE * 4 / 5;
