@@ -4,3 +4,6 @@ add_dependencies(test_music data_music)
 target_compile_definitions(test_music PRIVATE
     TIVA_MUSIC_FILE="${TIVA_DATA_DIR}/wobunmix.ogg"
     TIVA_MAKE_MUSIC="$<TARGET_FILE:make_music>")
+# The float mix before encoding, as one table of mastering figures.
+tiva_test(test_music_mix ${PROJECT_SOURCE_DIR}/tests/test_music_mix.cpp)
+target_link_libraries(test_music_mix PRIVATE tiva_music)

@@ -177,7 +177,7 @@ TEST(Music, HitsLandOnTheBeatAt174Bpm)
         {0, 0, 1.3},   // kick
         {1, 4, 1.3},   // snare body, beat 2
         {1, 12, 1.3},  // beat 4
-        {2, 4, 1.3},   // snare crack (kept thin at 3-5 kHz, so less above the hats)
+        {2, 4, 1.3},   // snare crack (1.2-5 kHz)
         {2, 12, 1.3},
         {3, 4, 1.25},  // snare air over the hats and shaker
         {3, 12, 1.25},

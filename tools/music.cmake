@@ -1,7 +1,13 @@
 # The soundtrack: synthesised and Vorbis-encoded at build time, deterministically.
-add_executable(make_music tools/make_music.cpp tools/synth.cpp)
-target_include_directories(make_music PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(make_music PRIVATE PkgConfig::VORBIS)
+# The float mix and its measurements form a library, linked by the encoder, measure_music and
+# the mix tests.
+add_library(tiva_music STATIC tools/synth.cpp tools/music_mix.cpp tools/music_measure.cpp)
+target_include_directories(tiva_music PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(tiva_music PUBLIC kissfft::kissfft-float)
+add_executable(make_music tools/make_music.cpp)
+target_link_libraries(make_music PRIVATE tiva_music PkgConfig::VORBIS)
+add_executable(measure_music tools/measure_music.cpp)
+target_link_libraries(measure_music PRIVATE tiva_music PkgConfig::VORBIS)
 
 add_custom_command(
     OUTPUT ${TIVA_DATA_DIR}/wobunmix.ogg

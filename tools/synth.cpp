@@ -99,14 +99,79 @@ void run_reverb(Reverb &rv, const Bus &in, Bus &out, float wet)
     }
 }
 
+void compress_bus(Bus &bus, float threshold, float ratio, float attack_ms, float release_ms)
+{
+    const float att = 1.0f - std::exp(-1.0f / (attack_ms * 0.001f * SAMPLE_RATE));
+    const float rel = 1.0f - std::exp(-1.0f / (release_ms * 0.001f * SAMPLE_RATE));
+    const float slope = 1.0f / ratio - 1.0f;
+    float env = 0.0f;
+    for (size_t i = 0; i < bus.left.size(); i++) {
+        float p = std::max(std::fabs(bus.left[i]), std::fabs(bus.right[i]));
+        env += (p - env) * (p > env ? att : rel);
+        if (env <= threshold)
+            continue;
+        float g = std::pow(env / threshold, slope);
+        bus.left[i] *= g;
+        bus.right[i] *= g;
+    }
+}
+
+void high_pass_bus(Bus &bus, float hz)
+{
+    Svf f[2][2] = {};
+    for (int c = 0; c < 2; c++)
+        for (int k = 0; k < 2; k++)
+            set_svf(f[c][k], hz, 0.3f);  // k = 1.4: close to Butterworth
+    for (size_t i = 0; i < bus.left.size(); i++) {
+        bus.left[i] = run_svf(f[0][1], run_svf(f[0][0], bus.left[i]).high).high;
+        bus.right[i] = run_svf(f[1][1], run_svf(f[1][0], bus.right[i]).high).high;
+    }
+}
+
+void mono_below(Bus &bus, float hz)
+{
+    Svf f[2] = {};
+    set_svf(f[0], hz, 0.3f);
+    set_svf(f[1], hz, 0.3f);
+    for (size_t i = 0; i < bus.left.size(); i++) {
+        float mid = 0.5f * (bus.left[i] + bus.right[i]);
+        float side = run_svf(f[1], run_svf(f[0], 0.5f * (bus.left[i] - bus.right[i])).high).high;
+        bus.left[i] = mid + side;
+        bus.right[i] = mid - side;
+    }
+}
+
 void limit_bus(Bus &bus, float ceiling, float release_ms)
 {
     const int look = SAMPLE_RATE * 3 / 2000;  // 1.5 ms look-ahead
     const size_t n = bus.left.size();
     const size_t total = n + static_cast<size_t>(look);
+    // peaks between the samples too (4x oversampled, 8-tap Hann-windowed sinc): a decoder or a
+    // DAC reconstructs them
+    const int taps = 8;
+    float coef[3][taps];
+    for (int f = 0; f < 3; f++)
+        for (int k = 0; k < taps; k++) {
+            double x = (k - taps / 2 + 1) - (f + 1) * 0.25;  // tap offset minus the fraction
+            double sinc = std::sin(3.14159265358979 * x) / (3.14159265358979 * x);
+            double window = 0.5 + 0.5 * std::cos(3.14159265358979 * x / (taps / 2));
+            coef[f][k] = static_cast<float>(sinc * window);
+        }
+    auto true_peak = [&](const std::vector<float> &x, size_t i) {
+        float p = std::fabs(x[i]);
+        if (i < taps / 2 - 1 || i + taps / 2 >= n)
+            return p;
+        for (int f = 0; f < 3; f++) {
+            float y = 0.0f;
+            for (int k = 0; k < taps; k++)
+                y += coef[f][k] * x[i + static_cast<size_t>(k) + 1 - taps / 2];
+            p = std::max(p, std::fabs(y));
+        }
+        return p;
+    };
     std::vector<float> need(total, 1.0f);  // gain each frame needs to stay under the ceiling
     for (size_t i = 0; i < n; i++) {
-        float p = std::max(std::fabs(bus.left[i]), std::fabs(bus.right[i]));
+        float p = std::max(true_peak(bus.left, i), true_peak(bus.right, i));
         if (p > ceiling)
             need[i] = ceiling / p;
     }

@@ -58,8 +58,19 @@ void pan_gains(float pan, float &gain_left, float &gain_right);  // pan -1 (left
 void init_reverb(Reverb &rv, float room, float damp);
 void run_reverb(Reverb &rv, const Bus &in, Bus &out, float wet);  // adds the wet signal to out
 
-// Look-ahead peak limiter: scales the bus so that no sample exceeds ceiling, with a smooth
-// gain curve (hold over the look-ahead window, box-averaged, slow release).
+// Feed-forward compressor on the louder channel's peak envelope: above threshold (linear), the
+// level rises by 1/ratio; attack and release of the envelope in milliseconds.
+void compress_bus(Bus &bus, float threshold, float ratio, float attack_ms, float release_ms);
+
+// 12 dB/octave high-pass on both channels, twice (24 dB/octave): takes out DC and rumble.
+void high_pass_bus(Bus &bus, float hz);
+
+// Mid/side: the side signal high-passed at hz (24 dB/octave), so everything below is mono.
+void mono_below(Bus &bus, float hz);
+
+// Look-ahead peak limiter: scales the bus so that no sample, nor the wave between samples (4x
+// oversampled), exceeds ceiling, with a smooth gain curve (hold over the look-ahead window,
+// box-averaged, slow release).
 void limit_bus(Bus &bus, float ceiling, float release_ms);
 
 // ---- per-sample helpers, inline because every voice calls them each frame ----
