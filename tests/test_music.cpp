@@ -147,17 +147,22 @@ TEST(Music, BeatSectionIsLouderThanIntroAndOutro)
     EXPECT_GT(rms_between(d, 4.0, 5.0), rms_between(d, 3.0, 4.0) * 1.4);
 }
 
-TEST(Music, EveryBandIsDrivenByTheBeat)
+// The beat drives the bass, low and high bands far above the intro's first block; the mid band
+// is the intro's own: the scene that draws the intro is lit by it, so its bells fill the band
+// from the first bar.
+TEST(Music, EveryBandIsDrivenByTheBeatAndTheIntroCarriesTheMidBand)
 {
     const Decoded& d = decoded_music();
     ASSERT_FALSE(d.left.empty());
     BandProfile intro = band_profile(d, 0.0, 1.0);
     BandProfile beat = band_profile(d, 4.0, 17.0);
+    const double beat_over_intro_at_least[4] = {3.0, 3.0, 0.0, 3.0};
     for (int b = 0; b < 4; b++) {
         SCOPED_TRACE(BAND_NAME[b]);
-        EXPECT_GT(beat.mean[b], 3.0 * intro.mean[b]);
+        EXPECT_GT(beat.mean[b], beat_over_intro_at_least[b] * intro.mean[b]);
         EXPECT_GT(beat.mean[b], 0.1 * beat.mean[0]) << "band nearly empty next to the bass";
     }
+    EXPECT_GT(intro.mean[2], 0.5 * beat.mean[2]) << "the intro's first block has no mid band";
 }
 
 // Folding the beat section onto one bar at exactly 174 BPM from the file's start must show the

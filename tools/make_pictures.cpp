@@ -422,7 +422,7 @@ static Colour overlay_halftone(double u, double v)
     double tone = 0.5 + 0.5 * std::sin(u * 2 * PI) * std::sin(v * 2 * PI * 2.0);
     double radius = 0.08 + 0.32 * tone;
     double ink = 1.0 - smoothstep(radius - 0.04, radius + 0.04, dot_distance);
-    Colour paper = mix(hex(0xd0bca0), hex(0xa8b8e0), v);
+    Colour paper = mix(hex(0xb8a488), hex(0x90a0c8), v);
     return mix(paper, hex(0x301838), ink * 0.85);
 }
 
@@ -457,7 +457,7 @@ static Colour overlay_hexagons(double u, double v)
     double cell_tone = unit_hash(0x74696c65u, static_cast<int32_t>(std::floor(nearer_a ? x : x2)),
                                  static_cast<int32_t>(std::floor(nearer_a ? y / ry : y2 / ry)));
     Colour light = mix(hex(0xb8e0d8), hex(0xe8d0b0), cloud);
-    light = scale(light, 0.75 + 0.25 * cell_tone);
+    light = scale(light, 0.62 + 0.25 * cell_tone);
     return mix(light, hex(0x102028), seam * 0.9);
 }
 
@@ -513,12 +513,12 @@ int main(int argc, char** argv)
         {"face1.jpg", RELIEF_BUMP1, MAP_GRAINY,
          {{0.0, hex(0xffe0a0)}, {0.35, hex(0xe89a50)}, {0.7, hex(0x8a3c20)}, {1.0, hex(0x2a0c08)}}},
         {"quenmap.jpg", RELIEF_QUENDEM, MAP_CONTOURS,
-         {{0.0, hex(0xf0fbff)}, {0.3, hex(0x8fe0e8)}, {0.6, hex(0x2a8aa8)}, {1.0, hex(0x0a1e48)}}},
+         {{0.0, hex(0xd0e4f0)}, {0.3, hex(0x78c4d0)}, {0.6, hex(0x247894)}, {1.0, hex(0x0a1a40)}}},
         {"dakelmap.jpg", RELIEF_DAKELDEM, MAP_GRAINY,
          {{0.0, hex(0xe0b880)}, {0.3, hex(0xb07038)}, {0.65, hex(0x702818)}, {1.0, hex(0x280810)}}},
         {"vemsimap.jpg", RELIEF_VEMSIDEM, MAP_GLOWING,
          {{0.0, hex(0xfff0ff)}, {0.3, hex(0xf8c0ff)}, {0.65, hex(0xc080f0)}, {1.0, hex(0x7048b0)}},
-         0.3},
+         0.1},
         // drawn darkening on a coloured clear: light overall, so the relief is a dark
         // silhouette and the clear colour glows through its valleys and contour lines
         {"zubomap.jpg", RELIEF_ZUBODEM, MAP_CONTOURS,

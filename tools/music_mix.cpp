@@ -590,15 +590,18 @@ static void sequence_song()
         case SEC_INTRO:
             add_pad(music_bus, bar_start, bar_len, chord, 0.55f + 0.3f * progress, 500.0f + 900.0f * progress);
             pulse_beats(bar);
-            play_bells(music_bus, bar, 0.3f + 0.5f * static_cast<float>(bar) / 8.0f);
-            play_shaker_eighths(drums_bus, bar, 0.12f + 0.1f * progress);
+            // bells and shaker from the first bar: the intro's picture is lit by the 2.7-5.5 kHz
+            // band and flashes with the top
+            play_bells(music_bus, bar, 1.6f + 0.2f * static_cast<float>(bar) / 8.0f);
+            play_shaker_eighths(drums_bus, bar, 0.3f + 0.1f * progress);
             if (bar >= 4)
                 play_arp(music_bus, bar, 0.35f, 0.3f);
             break;
         case SEC_BUILD:
             add_pad(music_bus, bar_start, bar_len, chord, 0.85f, 1500.0f);
             play_arp(music_bus, bar, 0.45f, 0.4f + 0.4f * progress);
-            play_bells(music_bus, bar, 0.85f - 0.3f * progress);
+            play_bells(music_bus, bar, 1.6f - 0.4f * progress);
+            play_shaker_eighths(drums_bus, bar, 0.35f);
             if (bar == 15) {
                 // last bar before the drop: roll, then one beat of silence
                 for (int s = 0; s < 12; s++)
@@ -663,17 +666,18 @@ static void sequence_song()
             break;
         }
         case SEC_BREAKDOWN:
-            add_pad(music_bus, bar_start, bar_len, chord, 0.95f, 900.0f + 1800.0f * progress);
+            add_pad(music_bus, bar_start, bar_len, chord, 0.95f, 1800.0f + 1200.0f * progress);
             play_arp(music_bus, bar, 0.6f, 0.5f + 0.5f * progress);
-            play_bells(music_bus, bar, 0.35f + 0.3f * progress);
+            play_bells(music_bus, bar, 0.6f + 0.3f * progress);
             play_bass(bar, RIFF_HOLD, 1, 0.25f, 0.8f);
             pulse_beats(bar);
             if (block == 11) {
                 play_hats(drums_bus, bar, 0.35f + 0.4f * progress, false, false);
                 add_kick(drums_bus, bar_start, 0.8f);
                 add_kick(drums_bus, bar_start + frame_at(8), 0.6f);
-            } else {
+            } else { // the top keeps going while the beat rests
                 play_shaker_eighths(drums_bus, bar, 0.3f);
+                play_hats(drums_bus, bar, 0.6f, false, false);
             }
             if (bar == 46)
                 add_riser(music_bus, bar_start, frame_at(48 * STEPS_PER_BAR - 4), 1.0f);
@@ -695,7 +699,7 @@ static void sequence_song()
             break;
         case SEC_OUTRO:
             if (bar == 68) {
-                add_crash(drums_bus, bar_start, 1.0f);
+                add_crash(drums_bus, bar_start, 0.5f);
                 add_kick(drums_bus, bar_start, 1.0f);
                 add_stab(music_bus, bar_start, chord, 1.0f);
             } else {
@@ -883,14 +887,14 @@ static Bus mixdown()
     }
 
     // master drive into the clipper and the limiter, each section at its level (changing over
-    // 20 ms); the outro fades the last two bars to silence
-    const int fade_from = frame_at(72 * STEPS_PER_BAR);
+    // 20 ms); the outro fades out over its last bar
+    const int fade_from = frame_at(73 * STEPS_PER_BAR);
     const float glide = 1.0f - std::exp(-1.0f / (0.02f * SAMPLE_RATE));
     float level = section_gain(0);
     for (int i = 0; i < song_frames; i++) {
         float x = i < fade_from ? 1.0f : 1.0f - static_cast<float>(i - fade_from) / static_cast<float>(song_frames - fade_from);
         level += (section_gain(static_cast<int>(i / (FRAMES_PER_STEP * 64.0))) - level) * glide;
-        float g = x * x * level * MASTER_DRIVE;
+        float g = x * level * MASTER_DRIVE;
         mix.left[static_cast<size_t>(i)] = soft_clip(mix.left[static_cast<size_t>(i)] * g, CLIP_KNEE);
         mix.right[static_cast<size_t>(i)] = soft_clip(mix.right[static_cast<size_t>(i)] * g, CLIP_KNEE);
     }
