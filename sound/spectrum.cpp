@@ -51,8 +51,8 @@ static bool read_window(OggVorbis_File* file, int channels, int64_t end, float* 
     return true;
 }
 
-// One band's level at a given gain (bins clamped to 1), at SPECTRUM_TARGET_QUANTILE of the
-// windows from the quietest.
+// One band's level at a given gain (bins clamped to 1), at the band's SPECTRUM_TARGET_QUANTILE
+// of the windows from the quietest.
 static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain)
 {
     std::vector<float> levels(windows);
@@ -63,7 +63,7 @@ static float level_at_quantile(const std::vector<float>& raw, size_t windows, in
             sum += std::min(m[k] * gain, 1.0f);
         levels[w] = sum;
     }
-    size_t at = static_cast<size_t>(SPECTRUM_TARGET_QUANTILE * static_cast<float>(windows - 1) + 0.5f);
+    size_t at = static_cast<size_t>(SPECTRUM_TARGET_QUANTILE[band] * static_cast<float>(windows - 1) + 0.5f);
     std::nth_element(levels.begin(), levels.begin() + static_cast<long>(at), levels.end());
     return levels[at];
 }

@@ -17,16 +17,18 @@ constexpr int SPECTRUM_BAND_FIRST_BIN[SPECTRUM_BANDS + 1] = {0, 16, 64, 128, SPE
 
 // One gain per band, fixed for a whole stream when it is opened, so that any music lights
 // the scenes alike: the gain of each band brings that band's level (the sum of its clamped
-// bins) on the quieter windows of the stream, at SPECTRUM_TARGET_QUANTILE of them, to
-// SPECTRUM_TARGET_LEVEL. Calibrated on rendered frames of the whole demo: see
-// bench/calibration.md.
+// bins) at SPECTRUM_TARGET_QUANTILE of the stream's windows, counted from the quietest, to
+// SPECTRUM_TARGET_LEVEL. The bass, low and mid bands are held by their quieter quarter, so
+// quiet passages stay lit; the high band, spiky with hats and snares, by its median, so it
+// still swings between hits on loud passages. Calibrated on rendered frames of the whole
+// demo: see bench/calibration.md.
 struct SpectrumScale {
     float band_gain[SPECTRUM_BANDS];
 };
 constexpr SpectrumScale SPECTRUM_FLAT_SCALE = {{SPECTRUM_GAIN, SPECTRUM_GAIN, SPECTRUM_GAIN,
                                                 SPECTRUM_GAIN}};
-constexpr float SPECTRUM_TARGET_QUANTILE = 0.25f;
-constexpr float SPECTRUM_TARGET_LEVEL[SPECTRUM_BANDS] = {3.5f, 2.0f, 0.45f, 2.2f};
+constexpr float SPECTRUM_TARGET_QUANTILE[SPECTRUM_BANDS] = {0.25f, 0.25f, 0.25f, 0.5f};
+constexpr float SPECTRUM_TARGET_LEVEL[SPECTRUM_BANDS] = {3.5f, 2.0f, 0.45f, 5.5f};
 // Bounds of a band's gain, so a band that is all but silent is not raised to full light.
 constexpr float SPECTRUM_MIN_GAIN = SPECTRUM_GAIN / 8.0f;
 constexpr float SPECTRUM_MAX_GAIN = SPECTRUM_GAIN * 64.0f;

@@ -10,7 +10,7 @@ namespace {
 
 // Fewer frames than the kept table's 10 per second, to keep the test run short; the criteria
 // hold at either rate.
-constexpr int TEST_FPS = 4;
+constexpr int TEST_FPS = 5;
 
 const LookTable& measured()
 {

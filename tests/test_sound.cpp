@@ -279,7 +279,7 @@ static std::vector<float> band_noise(const float band_level[SPECTRUM_BANDS], flo
     return mono;
 }
 
-// The level of a band over many windows of the decoded music, at the scale's quantile.
+// The level of a band over many windows of the decoded music, at the scale's quantile for it.
 static float band_level_at_quantile(const DecodedMusic& music, int band)
 {
     std::vector<float> levels;
@@ -291,7 +291,7 @@ static float band_level_at_quantile(const DecodedMusic& music, int band)
         levels.push_back(sum);
     }
     std::sort(levels.begin(), levels.end());
-    return levels[static_cast<size_t>(SPECTRUM_TARGET_QUANTILE * static_cast<float>(levels.size() - 1))];
+    return levels[static_cast<size_t>(SPECTRUM_TARGET_QUANTILE[band] * static_cast<float>(levels.size() - 1))];
 }
 
 // Loud or quiet, bass-heavy or bright: each band of any music lights the scenes alike.
