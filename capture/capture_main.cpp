@@ -17,8 +17,8 @@
 #include "assets/assets.h"
 #include "capture/capture.h"
 #include "render/render.h"
+#include "scenes/scenes.h"
 #include "shell/leak_check.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------

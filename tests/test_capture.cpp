@@ -16,7 +16,7 @@
 
 #include "assets/assets.h"
 #include "capture/capture.h"
-#include "shell/shell.h"
+#include "scenes/scenes.h"
 #include "sound/sound.h"
 #include "test_support.h"
 
