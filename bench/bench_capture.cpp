@@ -91,7 +91,7 @@ int main(int argc, char** argv)
     // The live demo's frame over the same frames: display_frame itself.
     open_window(&argc, argv);
     load_assets();
-    music_bpm = MUSIC_BPM;
+    set_music_tempo(MUSIC_BPM);
     DecodedMusic music;
     if (!decode_music_file(MUSIC_PATH, &music)) {
         std::fprintf(stderr, "bench_capture: cannot decode %s\n", MUSIC_PATH);

@@ -57,9 +57,14 @@ static void fail(const char* text)
 // ---------------------------------------------------------------------------------------
 // Functions
 
-void start_music(const char* path, float bpm)
+void set_music_tempo(float bpm)
 {
     music_bpm = bpm;
+}
+
+void start_music(const char* path, float bpm)
+{
+    set_music_tempo(bpm);
     music_ended.store(false);
     if (FSOUND_GetVersion() < REQUIRED_VERSION) {
         std::printf("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",

@@ -119,10 +119,10 @@ static std::string frame_path(const std::string& dir, int64_t n)
 // Scene of frame n at fps, by the demo's own clock and frame director.
 static int scene_of(int64_t n, int fps)
 {
-    music_bpm = 174.0f;
-    fsound_time_override_ms = frame_ms(n, fps);
+    set_music_tempo(174.0f);
+    set_offline_clock(frame_ms(n, fps));
     int scene = scene_for_time(static_cast<float>(beat_time()));
-    fsound_time_override_ms = -1;
+    set_offline_clock(-1);
     return scene;
 }
 

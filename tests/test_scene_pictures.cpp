@@ -34,7 +34,7 @@ static void load_once()
     create_feedback_texture();
     load_assets();
     ASSERT_TRUE(decode_music_file(MUSIC_PATH, &music));
-    music_bpm = MUSIC_BPM;
+    set_music_tempo(MUSIC_BPM);
 }
 
 // One frame of the demo at music time t (in blocks), as display_frame draws it.
