@@ -33,9 +33,9 @@ struct Texture {
 // One face as the mesh build keeps it: eleven 32-bit words.
 struct MeshFace {
     int32_t i0, i1, i2;
-    float zero[3];   // set to 0.0 by the build
+    float cleared[3]; // set to 0.0 by the build, read by nothing
     float nx, ny, nz; // unit face normal
-    float unset[2];  // left unset by the build
+    float spare[2];   // never written nor read; the record keeps its eleven words
 };
 
 struct ReliefMesh {
@@ -73,7 +73,8 @@ void normalize3(Vec4f& v);
 void face_normal(const Vec4f& p0, const Vec4f& p1, const Vec4f& p2, Vec4f& out);
 // out[i] = (scale.x * x, -(scale.y * z), scale.z * y); out[i].w not written.
 void make_planar_uvs(const Vec4f* positions, Vec4f* out, Vec4f scale, int count);
-// Needs a current GL context. texture_coordinates may be null. The tag is a label only.
+// Needs a current GL context. texture_coordinates may be null. tag names the mesh for the
+// reader of the call (the asset table passes the mesh's name); it is neither stored nor read.
 ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
                               const Vec4f* texture_coordinates, int vertex_count,
                               int face_count, uint32_t flags, const char* tag);

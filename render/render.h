@@ -51,7 +51,7 @@ void draw_mesh(const ReliefMesh* mesh, uint32_t flags);
 // ---------------------------------------------------------------------------------------
 // Screen feedback effects (effects.cpp)
 
-extern int32_t frame_counter; // ripple calls so far; only ripple_screen writes it
+extern int32_t ripple_calls; // ripple_screen calls so far, the rows' parity; only it counts them
 
 // Two-pass additive box blur of the effect area through feedback_texture.
 void blur_screen(int32_t taps, float spread, uint32_t flags);

@@ -14,8 +14,8 @@ constexpr unsigned int MUSIC_STREAM_MODE = FSOUND_NORMAL | FSOUND_LOADMEMORY | F
 float music_bpm = 0.0f;
 FSOUND_STREAM* music_stream = nullptr;
 int32_t music_channel = -1;
-FSOUND_DSPUNIT* fft_unit = nullptr;
 
+static FSOUND_DSPUNIT* fft_unit = nullptr; // the library's FFT unit, activated by start_music
 static char* music_data = nullptr; // the whole file, read by the stream while it plays
 static std::atomic<bool> music_ended{false}; // set on the sound layer's thread
 

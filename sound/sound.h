@@ -16,7 +16,6 @@ constexpr float MUSIC_BPM = 174.0f;                     // the tempo the timelin
 extern float music_bpm;            // tempo, 0 until set; written only by set_music_tempo
 extern FSOUND_STREAM* music_stream; // null until the stream is opened
 extern int32_t music_channel;      // -1 until playback has started
-extern FSOUND_DSPUNIT* fft_unit;   // the library's FFT unit, activated by start_music
 
 // The one writer of music_bpm: start_music calls it with its tempo; offline frames
 // (tiva-capture, the tests and benchmarks that draw at chosen times) call it instead.
@@ -42,7 +41,7 @@ extern float low_level;  // bins 16-63
 extern float mid_level;  // bins 64-127
 extern float high_level; // bins 128-511
 
-// Play position in 16-beat blocks at music_bpm.
+// Play position in 16-beat blocks (not beats) at music_bpm: t = 4 is 64 beats in.
 double beat_time();
 // Fetches the spectrum and rewrites the four levels as single-precision sums.
 void update_band_levels();

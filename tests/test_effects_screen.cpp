@@ -225,7 +225,7 @@ TEST_F(ScreenEffects, RippleWithoutMovementRedrawsTheFrameUnderABlackTopBand)
     }
 }
 
-// spectrum[2i] = (-1)^i s: with the signs -1 at even and +1 at odd (frame_counter + i),
+// spectrum[2i] = (-1)^i s: with the signs -1 at even and +1 at odd (ripple_calls + i),
 // the first call moves every row by +amount s (row 0 by +amount spectrum[0], row 1 by
 // -amount spectrum[2], ...), the second call every row by -amount s.
 TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
@@ -237,10 +237,10 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
     }
     const float amount = 2.0f; // shift 0.125 of the viewport: one band, 64 pixels
 
-    frame_counter = 0;
+    ripple_calls = 0;
     paint_band_scene(white);
     ripple_screen(spectrum.data(), amount, 0);
-    EXPECT_EQ(frame_counter, 1);
+    EXPECT_EQ(ripple_calls, 1);
     for (int y : {0, 1, 2, 3, 100, 201}) {
         SCOPED_TRACE(y);
         EXPECT_TRUE(near_rgb(read_pixel(20, y), black, 0)); // sliver left uncovered
@@ -251,7 +251,7 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
 
     paint_band_scene(white);
     ripple_screen(spectrum.data(), amount, 0);
-    EXPECT_EQ(frame_counter, 2);
+    EXPECT_EQ(ripple_calls, 2);
     for (int y : {0, 1, 2, 3, 100, 201}) {
         SCOPED_TRACE(y);
         EXPECT_TRUE(near_rgb(read_pixel(490, y), black, 0));
@@ -268,7 +268,7 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
 TEST_F(ScreenEffects, RippleAlternatesRowsWithAConstantSpectrum)
 {
     std::vector<float> spectrum(512, 0.125f);
-    frame_counter = 0;
+    ripple_calls = 0;
     paint_band_scene(white);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
     // window bands are 80 pixels; at rows 4, 8 and 12 the picture moves right by 80

@@ -215,8 +215,8 @@ TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
             }
             const MeshFace& face = mesh->faces[f];
             if (face.i0 != table.faces[f][0] || face.i1 != table.faces[f][1] ||
-                face.i2 != table.faces[f][2] || face.zero[0] != 0.0f || face.zero[1] != 0.0f ||
-                face.zero[2] != 0.0f || !(face.ny < 0.0f) ||
+                face.i2 != table.faces[f][2] || face.cleared[0] != 0.0f || face.cleared[1] != 0.0f ||
+                face.cleared[2] != 0.0f || !(face.ny < 0.0f) ||
                 std::fabs(face.nx * face.nx + face.ny * face.ny + face.nz * face.nz - 1.0f) > 1e-5f) {
                 ++wrong_face;
             }
