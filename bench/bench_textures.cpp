@@ -16,6 +16,7 @@
 #include <jpeglib.h>
 
 #include "assets/assets.h"
+#include "scaffold.h"
 
 static const char* const PICTURES[15] = {
     "data/overlay1.jpg", "data/overlay2.jpg", "data/overlay3.jpg", "data/overlay4.jpg",
@@ -75,9 +76,7 @@ int main(int argc, char** argv)
         return 1;
     }
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(640, 480);
-    glutCreateWindow("bench textures");
+    open_gl_window("bench textures", 640, 480);
 
     const int runs = 7;
     std::vector<double> plain, textures, assets;

@@ -47,11 +47,6 @@ static RunResult run_capture(const std::string& args, const std::string& env = "
     return r;
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb; // top row first
-};
-
 static bool read_png(const std::string& path, Picture* picture)
 {
     png_image image;

@@ -21,12 +21,6 @@
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-static double wall_seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 static void sleep_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -1,3 +1,6 @@
+// Small helpers shared by the tests: pixel read-back, captured console output, temporary
+// folders and files.
+
 #include "test_support.h"
 
 #include <GL/gl.h>
@@ -29,6 +32,18 @@ double mean_channel(int x, int y, int width, int height, int channel)
     for (size_t i = 0; i < pixels.size(); i += 4)
         sum += pixels[i + channel];
     return sum / (static_cast<double>(width) * height);
+}
+
+Picture read_back_buffer(int width, int height)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgb.resize(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
 }
 
 bool near_rgb(Rgb a, Rgb b, int tolerance)

@@ -4,15 +4,27 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "scaffold.h"
 
 struct Rgb {
     int r, g, b;
+};
+
+// A picture as packed RGB bytes, three per pixel: rows top first when read from a file,
+// bottom first when read back from GL.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
 };
 
 // One pixel of the back buffer, window coordinates with (0, 0) at the lower left.
 Rgb read_pixel(int x, int y);
 // Mean of one channel (0 red, 1 green, 2 blue) over a rectangle of the back buffer.
 double mean_channel(int x, int y, int width, int height, int channel);
+// The whole back buffer of a width x height window, bottom row first.
+Picture read_back_buffer(int width, int height);
 // True when every channel of a and b differs by at most tolerance.
 bool near_rgb(Rgb a, Rgb b, int tolerance);
 
