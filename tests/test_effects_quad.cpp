@@ -159,34 +159,14 @@ TEST(FullscreenQuad, RestoresViewportEnablesAndColourButNotTheMatrices)
 
     draw_fullscreen_quad(&grid, 0.1f, 0.2f, 2.0f, 30.0f, 0.3f, VIEW_FULL | DRAW_ADD);
 
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 10);
-    EXPECT_EQ(viewport[1], 20);
-    EXPECT_EQ(viewport[2], 300);
-    EXPECT_EQ(viewport[3], 200);
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_FOG));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    GLint value = 0;
-    glGetIntegerv(GL_DEPTH_FUNC, &value);
-    EXPECT_EQ(value, GL_GREATER);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_SRC_ALPHA);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<GLuint>(value), other);
-    glGetIntegerv(GL_MATRIX_MODE, &value);
-    EXPECT_EQ(value, GL_PROJECTION);
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_FLOAT_EQ(colour[0], 0.25f);
-    EXPECT_FLOAT_EQ(colour[1], 0.5f);
-    EXPECT_FLOAT_EQ(colour[2], 0.75f);
+    expect_viewport(10, 20, 300, 200);
+    expect_gl_state({
+        STATE_ON(GL_CULL_FACE), STATE_ON(GL_DEPTH_TEST), STATE_ON(GL_FOG), STATE_ON(GL_BLEND),
+        STATE_ON(GL_TEXTURE_GEN_S), STATE_OFF(GL_TEXTURE_2D), STATE_IS(GL_DEPTH_FUNC, GL_GREATER),
+        STATE_IS(GL_BLEND_SRC, GL_SRC_ALPHA), STATE_IS(GL_BLEND_DST, GL_ONE_MINUS_SRC_ALPHA),
+        STATE_IS(GL_TEXTURE_BINDING_2D, other), STATE_IS(GL_MATRIX_MODE, GL_PROJECTION),
+    });
+    expect_current_colour(0.25f, 0.5f, 0.75f);
 
     // matrices are not attribute state: the -1..1 projection with y down, the texture's
     // turn and zoom remain

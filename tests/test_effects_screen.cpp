@@ -158,17 +158,12 @@ TEST_F(ScreenEffects, BlurLeavesItsStateForWhatDrawsNext)
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
     blur_screen(5, 10.0f, 0);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    expect_gl_state({
+        STATE_ON(GL_BLEND), STATE_OFF(GL_CULL_FACE), STATE_OFF(GL_DEPTH_TEST), STATE_ON(GL_TEXTURE_2D),
+        STATE_IS(GL_TEXTURE_BINDING_2D, feedback_texture), STATE_IS(GL_BLEND_SRC, GL_ONE),
+        STATE_IS(GL_BLEND_DST, GL_ONE),
+    });
     GLint value = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<uint32_t>(value), feedback_texture);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_ONE);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
     EXPECT_EQ(value, GL_CLAMP);
     glGetIntegerv(GL_MATRIX_MODE, &value);
@@ -297,16 +292,11 @@ TEST_F(ScreenEffects, RippleLeavesItsStateForWhatDrawsNext)
     glEnable(GL_BLEND);
     glColor3f(0.2f, 0.2f, 0.2f);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    GLint value = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<uint32_t>(value), feedback_texture);
+    expect_gl_state({
+        STATE_OFF(GL_BLEND), STATE_ON(GL_TEXTURE_2D), STATE_IS(GL_TEXTURE_BINDING_2D, feedback_texture),
+    });
     GLfloat c[4];
     glGetFloatv(GL_CURRENT_COLOR, c);
     EXPECT_FLOAT_EQ(c[0], 1.0f);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 640);
-    EXPECT_EQ(viewport[3], 480);
+    expect_viewport(0, 0, 640, 480);
 }

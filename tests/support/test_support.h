@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,23 @@ bool near_rgb(Rgb a, Rgb b, int tolerance);
 // Makes a GL texture from packed RGB bytes (width*height*3, top row first) with linear
 // filtering and repeat wrapping; returns its name.
 uint32_t make_rgb_texture(const unsigned char* rgb, int width, int height);
+
+// One row of a GL state table: a capability and whether it is on (glIsEnabled), or an
+// integer state and its first value (glGetIntegerv). Made by STATE_ON, STATE_OFF and STATE_IS.
+struct GlStateRow {
+    const char* name;
+    bool capability;
+    uint32_t state;
+    int32_t want;
+};
+#define STATE_ON(cap) GlStateRow{#cap, true, cap, 1}
+#define STATE_OFF(cap) GlStateRow{#cap, true, cap, 0}
+#define STATE_IS(state, value) GlStateRow{#state, false, state, static_cast<int32_t>(value)}
+// Checks every row against the current GL state; a mismatch fails the test naming the state.
+void expect_gl_state(std::initializer_list<GlStateRow> rows);
+// Checks GL_VIEWPORT, and the red, green and blue of GL_CURRENT_COLOR.
+void expect_viewport(int x, int y, int width, int height);
+void expect_current_colour(float r, float g, float b);
 
 // Redirects standard output (fd 1) or standard error (fd 2) into a buffer until
 // end_capture, which returns what was written.
