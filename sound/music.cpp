@@ -1,3 +1,5 @@
+// Music playback: opens the music from memory, starts it, watches for its end, closes it.
+
 #include "sound/sound.h"
 
 #include <atomic>

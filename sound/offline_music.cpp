@@ -1,3 +1,5 @@
+// The music decoded whole, and the clock and spectrum the live layer would report at a time.
+
 #include "sound/offline_music.h"
 
 #include <cstring>

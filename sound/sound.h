@@ -20,8 +20,8 @@ extern int32_t music_channel;      // -1 until playback has started
 // The one writer of music_bpm: start_music calls it with its tempo; offline frames
 // (tiva-capture, the tests and benchmarks that draw at chosen times) call it instead.
 void set_music_tempo(float bpm);
-// Sets the tempo, reads the whole file into memory and starts it playing. Failures are printed on
-// standard output and the demo goes on silent.
+// Sets the tempo, reads the whole file into memory and starts it playing. Failures are
+// printed on standard output and the demo goes on silent.
 void start_music(const char* path, float bpm);
 // Registered as end and sync callback; a null data pointer means the stream has ended.
 signed char on_stream_end(FSOUND_STREAM* stream, void* buff, int len, void* userdata);
@@ -29,8 +29,6 @@ signed char on_stream_end(FSOUND_STREAM* stream, void* buff, int len, void* user
 bool music_has_ended();
 // Static text for a sound-library error code, never null.
 const char* sound_error_text(uint32_t code);
-// Closes the stream and the library; only if the main loop ever returns.
-void stop_music();
 
 // ---------------------------------------------------------------------------------------
 // Beat clock and spectrum bands (clock.cpp)
@@ -45,3 +43,9 @@ extern float high_level; // bins 128-511
 double beat_time();
 // Fetches the spectrum and rewrites the four levels as single-precision sums.
 void update_band_levels();
+
+// ---------------------------------------------------------------------------------------
+// Closing (music.cpp)
+
+// Closes the stream and the library; only if the main loop ever returns.
+void stop_music();
