@@ -132,6 +132,14 @@ static const DecodedMusic& demo_music()
 // ---------------------------------------------------------------------------------------
 // Options, clock, spectrum, writers
 
+// Parses tiva-capture's command line made of args; error gets the reason on failure.
+static bool parse_args(const std::vector<const char*>& args, CaptureOptions* o, std::string* error)
+{
+    std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    return parse_capture_options(static_cast<int>(argv.size()), argv.data(), o, error);
+}
+
 TEST(CaptureOptions, ValidCommandLines)
 {
     struct Case {
@@ -150,11 +158,9 @@ TEST(CaptureOptions, ValidCommandLines)
          OUTPUT_STILL},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaptureOptions o;
         std::string error;
-        ASSERT_TRUE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+        ASSERT_TRUE(parse_args(c.args, &o, &error))
             << error;
         EXPECT_EQ(o.fps, c.fps);
         EXPECT_EQ(o.from_seconds, c.from);
@@ -180,11 +186,9 @@ TEST(CaptureOptions, BadCommandLinesSayWhy)
         {{"--out="}, "--out"},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaptureOptions o;
         std::string error;
-        EXPECT_FALSE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+        EXPECT_FALSE(parse_args(c.args, &o, &error))
             << c.args[0];
         EXPECT_NE(error.find(c.reason_part), std::string::npos) << error;
     }
@@ -204,11 +208,9 @@ TEST(CaptureOptions, GlutArgumentsAndVersion)
         {{"-h"}, {}, true, false},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaptureOptions o;
         std::string error;
-        ASSERT_TRUE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+        ASSERT_TRUE(parse_args(c.args, &o, &error))
             << c.args[0] << ": " << error;
         EXPECT_EQ(o.glut_args, c.glut_args) << c.args[0];
         EXPECT_EQ(o.help, c.help) << c.args[0];

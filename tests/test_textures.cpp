@@ -141,6 +141,16 @@ static std::string too_large_message(const std::string& path, int width, int hei
            std::to_string(largest) + "\n";
 }
 
+// read_jpeg_rgb with what it says on standard error caught into said.
+static unsigned char* read_jpeg_saying(const std::string& path, int32_t* width, int32_t* height,
+                                       std::string* said)
+{
+    begin_capture(2);
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), width, height);
+    *said = end_capture(2);
+    return rgb;
+}
+
 class Textures : public testing::Test {
 protected:
     void SetUp() override
@@ -195,9 +205,8 @@ TEST_F(Textures, MissingFileIsReportedAndLeavesTheSizeAlone)
     std::string path = dir + "/nowhere.jpg";
     int32_t width = -7;
     int32_t height = -9;
-    begin_capture(2);
-    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-    std::string said = end_capture(2);
+    std::string said;
+    unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
     EXPECT_EQ(rgb, nullptr);
     EXPECT_EQ(said, "Can't open " + path + "\n");
     EXPECT_EQ(width, -7);
@@ -216,9 +225,8 @@ TEST_F(Textures, GreyscalePictureComesOutAsRgb)
 
     int32_t width = 0;
     int32_t height = 0;
-    begin_capture(2);
-    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-    std::string said = end_capture(2);
+    std::string said;
+    unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(said, "");
     EXPECT_EQ(width, 16);
@@ -260,9 +268,8 @@ TEST_F(Textures, CmykAndYcckPicturesAreRejectedWithAStandIn)
 
         int32_t width = -7;
         int32_t height = -9;
-        begin_capture(2);
-        unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-        std::string said = end_capture(2);
+        std::string said;
+        unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
         EXPECT_EQ(rgb, nullptr);
         EXPECT_EQ(width, -7);
         EXPECT_NE(said.find(path), std::string::npos) << said;
@@ -294,9 +301,8 @@ TEST_F(Textures, PictureLargerThanTheLargestTextureGetsTheStandIn)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         int32_t width = -7;
         int32_t height = -9;
-        begin_capture(2);
-        unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-        std::string said = end_capture(2);
+        std::string said;
+        unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
         EXPECT_EQ(rgb, nullptr);
         free(rgb);
         EXPECT_EQ(width, -7);
@@ -339,9 +345,8 @@ TEST_F(Textures, TruncatedPictureWarnsOnceAndIsStillDecoded)
 
     int32_t width = 0;
     int32_t height = 0;
-    begin_capture(2);
-    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-    std::string said = end_capture(2);
+    std::string said;
+    unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 64);
