@@ -11,7 +11,6 @@ SRC=$4
 DATA=$5
 . "$SRC/scripts/xvfb.sh"
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
 make_work_dir options
 mkdir "$work/empty" "$work/with_data"

@@ -5,7 +5,6 @@
 TIVA=$1
 SRC=$2
 . "$SRC/tests/support/e2e.sh"
-failures=0
 [ -f data/wobunmix.ogg ] || { echo "no data/wobunmix.ogg here"; exit 1; }
 make_work_dir demo
 

@@ -9,7 +9,6 @@ BUILD=$1
 SRC=$2
 CMAKE=${3:-cmake}
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
 make_work_dir install
 work=$(cd "$work" && pwd -P) # the demo names folders with links resolved

@@ -9,7 +9,6 @@ VERSION=$2
 SRC=$3
 CPACK=${4:-cpack}
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
 make_work_dir package
 

@@ -8,7 +8,6 @@ SRC=$2
 ANSWER="sh $SRC/tests/support/answer_question.sh"
 . "$SRC/scripts/xvfb.sh"
 . "$SRC/tests/support/e2e.sh"
-failures=0
 make_work_dir shell
 
 # --- No display at all: GLUT's own message and status, no crash before it

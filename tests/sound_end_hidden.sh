@@ -12,7 +12,6 @@ DATA=$4
 RUNS=${5:-3}
 MUSIC_SECONDS=4
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
 make_work_dir hidden
 mkdir "$work/data"

@@ -11,7 +11,6 @@ data=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/e2e.sh"
 make_work_dir failures
-failures=0
 
 # Starts the demo in $work, answers the question; leaves its pid in $pid.
 start_answered() {

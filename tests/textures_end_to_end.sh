@@ -7,7 +7,6 @@ SRC=$2
 DATA=$3
 ANSWER="sh $SRC/tests/support/answer_question.sh"
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
 # Answers the display-mode question with No if the box shows up; a machine where the box
 # cannot be shown goes on without it.

@@ -1,7 +1,8 @@
 # Sourced by the end-to-end scripts that drive the real demo binary: their verdicts, starting
 # the demo, waiting for it to end, keys sent to its window, its window's place and size, and
-# whether the question box is up. Callers set failures=0 first.
+# whether the question box is up. Failures are counted in failures from here on.
 
+failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
 
