@@ -256,6 +256,17 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
     }
 }
 
+// Pixel rows 15, 30 and 45 (ripple rows 4, 8 and 12) show band `band` at x = 120 and the
+// black uncovered by the shift at x = black_x.
+static void expect_rows_show(int band, int black_x)
+{
+    for (int y : {15, 30, 45}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(near_rgb(read_pixel(120, y), band_colour(band), 4));
+        EXPECT_TRUE(near_rgb(read_pixel(black_x, y), black, 0));
+    }
+}
+
 // A constant spectrum makes neighbouring rows move apart: at row i's own height the shift
 // is exactly +-amount s. In the 480-row window row i sits at 3.75 i, so rows 4, 8, 12 (at
 // pixel rows 15, 30, 45) all move the same way, and the next call they all move back.
@@ -267,22 +278,14 @@ TEST_F(ScreenEffects, RippleAlternatesRowsWithAConstantSpectrum)
     paint_band_scene(white);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
     // window bands are 80 pixels; at rows 4, 8 and 12 the picture moves right by 80
-    for (int y : {15, 30, 45}) {
-        SCOPED_TRACE(y);
-        EXPECT_TRUE(near_rgb(read_pixel(120, y), band_colour(0), 4));
-        EXPECT_TRUE(near_rgb(read_pixel(40, y), black, 0));
-    }
+    expect_rows_show(0, 40);
     // between rows 0 and 1 the shift passes through zero: the picture is unshifted there
     Rgb mid = read_pixel(120, 2); // 3.75 rows per step: y = 1.875 is the crossing
     EXPECT_TRUE(near_rgb(mid, band_colour(1), 40)) << mid.r << "," << mid.g << "," << mid.b;
 
     paint_band_scene(white);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
-    for (int y : {15, 30, 45}) {
-        SCOPED_TRACE(y);
-        EXPECT_TRUE(near_rgb(read_pixel(120, y), band_colour(2), 4));
-        EXPECT_TRUE(near_rgb(read_pixel(600, y), black, 0));
-    }
+    expect_rows_show(2, 600);
 }
 
 TEST_F(ScreenEffects, RippleLeavesItsStateForWhatDrawsNext)
