@@ -87,11 +87,7 @@ TEST(FullscreenQuad, BlendsByTheFirstBlendBitAndTintsByGrey)
 {
     Texture flat = make_flat_texture({200, 100, 40});
     const Rgb frame = {100, 150, 200};
-    struct Case {
-        uint32_t flags;
-        float grey;
-        Rgb want;
-    } cases[] = {
+    const BlendCase cases[] = { // the level is the grey
         {VIEW_FULL, 1.0f, {200, 100, 40}},   // replaces
         {VIEW_FULL, 0.5f, {100, 50, 20}},    // tinted
         {VIEW_FULL, 0.0f, {0, 0, 0}},        // filled with black
@@ -106,10 +102,10 @@ TEST(FullscreenQuad, BlendsByTheFirstBlendBitAndTintsByGrey)
         // bits the quad does not read change nothing
         {VIEW_FULL | DRAW_NO_CULL | DRAW_CULL_FRONT | DRAW_NO_DEPTH, 0.5f, {100, 50, 20}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " grey " << c.grey);
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " grey " << c.level);
         clear_window(frame);
-        draw_fullscreen_quad(&flat, 0.0f, 0.0f, 1.0f, 0.0f, c.grey, c.flags);
+        draw_fullscreen_quad(&flat, 0.0f, 0.0f, 1.0f, 0.0f, c.level, c.flags);
         for (int i = 0; i < 3; i++) {
             int x = 40 + 280 * i, y = 30 + 200 * i;
             Rgb got = read_pixel(x < 640 ? x : 630, y);
