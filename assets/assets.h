@@ -33,9 +33,9 @@ struct Texture {
 // One face as the mesh build keeps it: eleven 32-bit words.
 struct MeshFace {
     int32_t i0, i1, i2;
-    float zero[3];   // set to 0.0 by the build
+    float cleared[3]; // set to 0.0 by the build, read by nothing
     float nx, ny, nz; // unit face normal
-    float unset[2];  // left unset by the build
+    float spare[2];   // never written nor read; the record keeps its eleven words
 };
 
 struct ReliefMesh {
@@ -48,35 +48,6 @@ struct ReliefMesh {
     const Vec4f* texcoords;   // caller's array, read only during the build; may be null
     uint32_t draw_flags;      // the mesh's own DRAW_* defaults (render/render.h)
 };
-
-// ---------------------------------------------------------------------------------------
-// JPEG textures (texture.cpp)
-
-// Decodes a JPEG into width*height*3 bytes of RGB, top row first; caller frees with free().
-// Returns nullptr (and leaves width/height untouched) when the file cannot be opened, is a
-// CMYK/YCCK picture, claims a side beyond the current GL context's GL_MAX_TEXTURE_SIZE (no
-// pixel is allocated then) or its buffer cannot be allocated; each prints its message on stderr.
-// A fatal decoding error prints the library's message and ends the program with status 1.
-unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height);
-
-// Builds an RGBA texture from a colour picture and an optional alpha picture (its red
-// byte), leaves it bound to GL_TEXTURE_2D and returns a record that lives forever.
-// Never returns nullptr: a picture that cannot be used yields a small stand-in texture.
-Texture* load_texture(const char* color_path, const char* alpha_path, Vec4f scale, uint32_t flags);
-
-// ---------------------------------------------------------------------------------------
-// Relief meshes (relief_mesh.cpp)
-
-float dot3(const Vec4f& a, const Vec4f& b);
-void normalize3(Vec4f& v);
-// Unit vector of (p2 - p0) x (p1 - p0): negative y for every face of the mesh tables.
-void face_normal(const Vec4f& p0, const Vec4f& p1, const Vec4f& p2, Vec4f& out);
-// out[i] = (scale.x * x, -(scale.y * z), scale.z * y); out[i].w not written.
-void make_planar_uvs(const Vec4f* positions, Vec4f* out, Vec4f scale, int count);
-// Needs a current GL context. texture_coordinates may be null. The tag is a label only.
-ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
-                              const Vec4f* texture_coordinates, int vertex_count,
-                              int face_count, uint32_t flags, const char* tag);
 
 // ---------------------------------------------------------------------------------------
 // Data root (data_root.cpp)
@@ -115,3 +86,33 @@ extern ReliefMesh* quendem;
 extern ReliefMesh* dakeldem;
 extern ReliefMesh* vemsidem;
 extern ReliefMesh* zubodem;
+
+// ---------------------------------------------------------------------------------------
+// JPEG textures (texture.cpp)
+
+// Decodes a JPEG into width*height*3 bytes of RGB, top row first; caller frees with free().
+// Returns nullptr (and leaves width/height untouched) when the file cannot be opened, is a
+// CMYK/YCCK picture, claims a side beyond the current GL context's GL_MAX_TEXTURE_SIZE (no
+// pixel is allocated then) or its buffer cannot be allocated; each prints its message on stderr.
+// A fatal decoding error prints the library's message and ends the program with status 1.
+unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height);
+
+// Builds an RGBA texture from a colour picture and an optional alpha picture (its red
+// byte), leaves it bound to GL_TEXTURE_2D and returns a record that lives forever.
+// Never returns nullptr: a picture that cannot be used yields a small stand-in texture.
+Texture* load_texture(const char* color_path, const char* alpha_path, Vec4f scale, uint32_t flags);
+
+// ---------------------------------------------------------------------------------------
+// Relief meshes (relief_mesh.cpp)
+
+float dot3(const Vec4f& a, const Vec4f& b);
+void normalize3(Vec4f& v);
+// Unit vector of (p2 - p0) x (p1 - p0): negative y for every face of the mesh tables.
+void face_normal(const Vec4f& p0, const Vec4f& p1, const Vec4f& p2, Vec4f& out);
+// out[i] = (scale.x * x, -(scale.y * z), scale.z * y); out[i].w not written.
+void make_planar_uvs(const Vec4f* positions, Vec4f* out, Vec4f scale, int count);
+// Needs a current GL context. texture_coordinates may be null. tag names the mesh for the
+// reader of the call (the asset table passes the mesh's name); it is neither stored nor read.
+ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
+                              const Vec4f* texture_coordinates, int vertex_count,
+                              int face_count, uint32_t flags, const char* tag);

@@ -40,9 +40,8 @@ void make_planar_uvs(const Vec4f* positions, Vec4f* out, Vec4f scale, int count)
 
 ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
                               const Vec4f* texture_coordinates, int vertex_count,
-                              int face_count, uint32_t flags, const char* tag)
+                              int face_count, uint32_t flags, const char* /*tag*/)
 {
-    (void)tag; // a label for the reader of the asset table only
     ReliefMesh* mesh = static_cast<ReliefMesh*>(std::calloc(1, sizeof(ReliefMesh)));
     mesh->vertex_count = vertex_count;
     mesh->face_count = face_count;
@@ -63,9 +62,9 @@ ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
         face.i0 = faces[j][0];
         face.i1 = faces[j][1];
         face.i2 = faces[j][2];
-        face.zero[0] = 0.0f;
-        face.zero[1] = 0.0f;
-        face.zero[2] = 0.0f;
+        face.cleared[0] = 0.0f;
+        face.cleared[1] = 0.0f;
+        face.cleared[2] = 0.0f;
         Vec4f n;
         face_normal(positions[face.i0], positions[face.i1], positions[face.i2], n);
         face.nx = n.x;

@@ -16,6 +16,7 @@
 #include "assets/assets.h"
 #include "capture/capture.h"
 #include "render/render.h"
+#include "scaffold.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
 
@@ -52,12 +53,7 @@ static double capture_rate(const std::string& args)
 static void open_window(int* argc, char** argv)
 {
     glutInit(argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(SCREEN_WIDTH, SCREEN_HEIGHT);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("bench_capture");
-    glutDisplayFunc([] {});
-    for (int i = 0; i < 3; i++) glutMainLoopEvent();
+    open_gl_window("bench_capture", SCREEN_WIDTH, SCREEN_HEIGHT);
     fill_noise_pixels();
     create_feedback_texture();
 }
@@ -91,7 +87,7 @@ int main(int argc, char** argv)
     // The live demo's frame over the same frames: display_frame itself.
     open_window(&argc, argv);
     load_assets();
-    music_bpm = MUSIC_BPM;
+    set_music_tempo(MUSIC_BPM);
     DecodedMusic music;
     if (!decode_music_file(MUSIC_PATH, &music)) {
         std::fprintf(stderr, "bench_capture: cannot decode %s\n", MUSIC_PATH);

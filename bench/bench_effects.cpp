@@ -15,6 +15,7 @@
 
 #include "assets/assets.h"
 #include "render/render.h"
+#include "scaffold.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
@@ -147,13 +148,7 @@ int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
     int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 12;
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(640, 480);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("bench_effects");
-    glutDisplayFunc([] {}); // freeglut insists on one; frames are drawn outside its loop
-    for (int i = 0; i < 3; i++)
-        glutMainLoopEvent();
+    open_gl_window("bench_effects", 640, 480);
 
     fill_noise_pixels();
     create_feedback_texture(); // as start-up makes it

@@ -12,6 +12,7 @@
 
 #include "assets/assets.h"
 #include "assets/mesh_tables.h"
+#include "scaffold.h"
 #include "tools/heightfield.h"
 #include "tools/relief_tin.h"
 #include "tools/tin.h"
@@ -30,9 +31,7 @@ double now_ms()
 int main(int argc, char** argv)
 {
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(640, 480);
-    glutCreateWindow("bench_meshes");
+    open_gl_window("bench_meshes", 640, 480);
     const int rounds = 7;
 
     // the points of each greedy mesh, for the baseline to triangulate

@@ -14,6 +14,7 @@
 
 #include "assets/assets.h"
 #include "render/render.h"
+#include "scaffold.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
@@ -66,11 +67,7 @@ int main(int argc, char** argv)
     Clock::time_point process_start = Clock::now();
 
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(SCREEN_WIDTH, SCREEN_HEIGHT);
-    glutInitWindowPosition(0, 0);
-    glutCreateWindow("TIVA");
-    glutDisplayFunc([] {});
+    open_gl_window("TIVA", SCREEN_WIDTH, SCREEN_HEIGHT);
     fill_noise_pixels();
     create_feedback_texture();
 

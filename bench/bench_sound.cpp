@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "sound/fsound.h"
+#include "scaffold.h"
 #include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
 #include "test_sound_ogg.h"
@@ -26,12 +27,6 @@ static double cpu_seconds()
     timespec t;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-static double wall_seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 // Chords that change every half second over a little noise: enough detail to keep the

@@ -1,5 +1,5 @@
 // Start-up cost of the asset table against its floor, decoding the same fifteen JPEGs with
-// libjpeg alone, and the time the picture generator takes to draw all fifteen.
+// the loader's libjpeg decoder alone, and the time the picture generator takes to draw them.
 // Run from anywhere: it works in the build tree, whose data/ the build has filled.
 
 #include <GL/freeglut.h>
@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-// jpeglib.h needs FILE and size_t declared before it
-#include <jpeglib.h>
-
 #include "assets/assets.h"
+#include "scaffold.h"
 
 static const char* const PICTURES[15] = {
     "data/overlay1.jpg", "data/overlay2.jpg", "data/overlay3.jpg", "data/overlay4.jpg",
@@ -37,33 +35,17 @@ static double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The floor: libjpeg decoding each picture into one buffer, nothing else.
+// The floor: the loader's libjpeg decoding (read_jpeg_rgb) of each picture, nothing else.
 static size_t decode_all_plain()
 {
     size_t bytes = 0;
     for (const char* path : PICTURES) {
-        FILE* file = fopen(path, "rb");
-        if (!file) {
-            fprintf(stderr, "Can't open %s\n", path);
-            exit(1);
-        }
-        jpeg_decompress_struct info;
-        jpeg_error_mgr error_manager;
-        info.err = jpeg_std_error(&error_manager);
-        jpeg_create_decompress(&info);
-        jpeg_stdio_src(&info, file);
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        size_t row_bytes = static_cast<size_t>(info.output_width) * info.output_components;
-        std::vector<unsigned char> pixels(row_bytes * info.output_height);
-        while (info.output_scanline < info.output_height) {
-            JSAMPROW row = &pixels[row_bytes * info.output_scanline];
-            jpeg_read_scanlines(&info, &row, 1);
-        }
-        jpeg_finish_decompress(&info);
-        jpeg_destroy_decompress(&info);
-        fclose(file);
-        bytes += pixels.size();
+        int32_t width = 0, height = 0;
+        unsigned char* rgb = read_jpeg_rgb(path, &width, &height);
+        if (!rgb)
+            exit(1); // read_jpeg_rgb has said why
+        free(rgb);
+        bytes += static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
     }
     return bytes;
 }
@@ -75,9 +57,7 @@ int main(int argc, char** argv)
         return 1;
     }
     glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(640, 480);
-    glutCreateWindow("bench textures");
+    open_gl_window("bench textures", 640, 480);
 
     const int runs = 7;
     std::vector<double> plain, textures, assets;

@@ -17,8 +17,8 @@
 #include "assets/assets.h"
 #include "capture/capture.h"
 #include "render/render.h"
+#include "scenes/scenes.h"
 #include "shell/leak_check.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------
@@ -62,7 +62,7 @@ static void draw_frame(int64_t n)
 
 static int scene_of_frame(int64_t n)
 {
-    fsound_time_override_ms = frame_ms(n, capture_fps);
+    set_offline_clock(frame_ms(n, capture_fps));
     return scene_for_time(static_cast<float>(beat_time()));
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "capture/capture.h"
-#include "shell/shell.h"
+#include "scenes/scenes.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------

@@ -56,7 +56,7 @@ void start_offline_frames()
     fill_noise_pixels();
     create_feedback_texture();
     load_assets();
-    music_bpm = MUSIC_BPM;
+    set_music_tempo(MUSIC_BPM);
     read_rows.resize(static_cast<size_t>(CAPTURE_WIDTH) * CAPTURE_HEIGHT * 3);
     frame_rgb.resize(read_rows.size());
 }

@@ -10,9 +10,9 @@
 // ---------------------------------------------------------------------------------------
 // Data
 
-int32_t frame_counter = 0;
+int32_t ripple_calls = 0;
 
-// Ripple row direction by (frame_counter + row) parity: even rows of odd calls go left.
+// Ripple row direction by (ripple_calls + row) parity: even rows of odd calls go left.
 static const int32_t ripple_signs[2] = {-1, 1};
 
 // ---------------------------------------------------------------------------------------
@@ -123,7 +123,7 @@ void blur_screen(int32_t taps, float spread, uint32_t flags)
 // top band stays black. Neighbouring rows and successive calls move in opposite directions.
 void ripple_screen(const float* spectrum, float amount, uint32_t flags)
 {
-    frame_counter++;
+    ripple_calls++;
 
     capture_frame();
     load_unit_matrices();
@@ -140,7 +140,7 @@ void ripple_screen(const float* spectrum, float amount, uint32_t flags)
     for (int32_t i = 0; i < 128; i++) {
         float v = static_cast<float>(i) * 0.0078125f;
         // unsigned sum: parity stays right even past the counter's overflow
-        uint32_t parity = (static_cast<uint32_t>(frame_counter) + static_cast<uint32_t>(i)) & 1u;
+        uint32_t parity = (static_cast<uint32_t>(ripple_calls) + static_cast<uint32_t>(i)) & 1u;
         float sign = static_cast<float>(ripple_signs[parity]);
         float d = sign * (amount * spectrum[2 * i]);
         glTexCoord2f(0.0f, v);

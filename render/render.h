@@ -1,6 +1,6 @@
-// Rendering: render-state presets and projections, texture binding and mesh drawing,
-// the screen feedback effects and the full-screen textured quad. Everything here runs on
-// the main thread with the window's GL context current.
+// Rendering: render-state presets and projections, texture binding and mesh drawing, the
+// screen feedback effects, the full-screen textured quad and the frame presentation.
+// Everything here runs on the main thread with the window's GL context current.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ void draw_mesh(const ReliefMesh* mesh, uint32_t flags);
 // ---------------------------------------------------------------------------------------
 // Screen feedback effects (effects.cpp)
 
-extern int32_t frame_counter; // ripple calls so far; only ripple_screen writes it
+extern int32_t ripple_calls; // ripple_screen calls so far, the rows' parity; only it counts them
 
 // Two-pass additive box blur of the effect area through feedback_texture.
 void blur_screen(int32_t taps, float spread, uint32_t flags);
@@ -66,3 +66,10 @@ void ripple_screen(const float* spectrum, float amount, uint32_t flags);
 // all attribute state; leaves the projection and texture matrices changed.
 void draw_fullscreen_quad(const Texture* texture, float x_offset, float y_offset, float zoom,
                           float angle, float grey, uint32_t flags);
+
+// ---------------------------------------------------------------------------------------
+// Frame presentation (present.cpp)
+
+// When the window is larger than 640x480 (a full-screen fallback window), stretches the
+// finished frame over it with its 4:3 shape kept. Does nothing for a 640x480 window.
+void present_frame();

@@ -54,16 +54,6 @@ void on_reshape(int width, int height);
 // ---------------------------------------------------------------------------------------
 // Frame director (director.cpp)
 
-// Scene chosen for music time t: -1 for the intro (scene_3), 0-6 for the slots between
-// t = 4 and 17, 7 for the end scene.
-constexpr int SCENE_INTRO = -1;
-constexpr int SCENE_END = 7;
-int scene_for_time(float t);
-// (17 trunc(2t) - 5 trunc(1.5t)) mod 7.
-int scene_slot(float t);
-
-// Runs the scene that scene_for_time chose; the frame stays in the back buffer.
-void draw_scene(int scene, float t);
 // One frame up to the swap: clock, scene choice, band levels, scene, stretch, error report.
 void render_frame();
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
@@ -74,6 +64,3 @@ constexpr unsigned int MUSIC_END_WATCH_MS = 50;
 void watch_music_end(int);
 // Prints the name of one pending GL error, if any, on standard output.
 void report_gl_error();
-// When the window is larger than 640x480 (a full-screen fallback window), stretches the
-// finished frame over it with its 4:3 shape kept. Does nothing for a 640x480 window.
-void present_frame();

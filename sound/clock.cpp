@@ -1,3 +1,5 @@
+// Beat clock and spectrum bands: the music time in 16-beat blocks and the four band levels.
+
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------

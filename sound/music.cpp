@@ -1,3 +1,5 @@
+// Music playback: opens the music from memory, starts it, watches for its end, closes it.
+
 #include "sound/sound.h"
 
 #include <atomic>
@@ -14,8 +16,8 @@ constexpr unsigned int MUSIC_STREAM_MODE = FSOUND_NORMAL | FSOUND_LOADMEMORY | F
 float music_bpm = 0.0f;
 FSOUND_STREAM* music_stream = nullptr;
 int32_t music_channel = -1;
-FSOUND_DSPUNIT* fft_unit = nullptr;
 
+static FSOUND_DSPUNIT* fft_unit = nullptr; // the library's FFT unit, activated by start_music
 static char* music_data = nullptr; // the whole file, read by the stream while it plays
 static std::atomic<bool> music_ended{false}; // set on the sound layer's thread
 
@@ -57,9 +59,14 @@ static void fail(const char* text)
 // ---------------------------------------------------------------------------------------
 // Functions
 
-void start_music(const char* path, float bpm)
+void set_music_tempo(float bpm)
 {
     music_bpm = bpm;
+}
+
+void start_music(const char* path, float bpm)
+{
+    set_music_tempo(bpm);
     music_ended.store(false);
     if (FSOUND_GetVersion() < REQUIRED_VERSION) {
         std::printf("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",

@@ -28,6 +28,9 @@ int64_t sample_at_ms(int32_t ms, int rate);
 // 1024 mono samples before it (zeros before the start), all zeros once the music is over.
 void spectrum_at(const DecodedMusic& music, int64_t end, float* magnitudes);
 
+// The one writer of fsound_time_override_ms: points the sound layer's clock at ms, or hands
+// it back to the live layer when ms is -1; the spectrum is left as it is.
+void set_offline_clock(int32_t ms);
 // Points the sound layer's clock at ms and its spectrum at what is heard then, computed
 // into spectrum (512 floats, which must outlive the frames that read it).
 void hear_offline(const DecodedMusic& music, int32_t ms, float* spectrum);

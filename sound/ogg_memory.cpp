@@ -1,3 +1,5 @@
+// Ogg Vorbis decoding from a block of memory through the decoder's callbacks.
+
 #include "sound/ogg_memory.h"
 
 #include <vorbis/vorbisfile.h>

@@ -13,13 +13,15 @@
 constexpr const char* MUSIC_PATH = "data/wobunmix.ogg"; // opened as data_path(MUSIC_PATH)
 constexpr float MUSIC_BPM = 174.0f;                     // the tempo the timeline is cut to
 
-extern float music_bpm;            // tempo; set by start_music before any test, 0 before
+extern float music_bpm;            // tempo, 0 until set; written only by set_music_tempo
 extern FSOUND_STREAM* music_stream; // null until the stream is opened
 extern int32_t music_channel;      // -1 until playback has started
-extern FSOUND_DSPUNIT* fft_unit;   // the library's FFT unit, activated by start_music
 
-// Reads the whole file into memory and starts it playing. Failures are printed on
-// standard output and the demo goes on silent.
+// The one writer of music_bpm: start_music calls it with its tempo; offline frames
+// (tiva-capture, the tests and benchmarks that draw at chosen times) call it instead.
+void set_music_tempo(float bpm);
+// Sets the tempo, reads the whole file into memory and starts it playing. Failures are
+// printed on standard output and the demo goes on silent.
 void start_music(const char* path, float bpm);
 // Registered as end and sync callback; a null data pointer means the stream has ended.
 signed char on_stream_end(FSOUND_STREAM* stream, void* buff, int len, void* userdata);
@@ -27,8 +29,6 @@ signed char on_stream_end(FSOUND_STREAM* stream, void* buff, int len, void* user
 bool music_has_ended();
 // Static text for a sound-library error code, never null.
 const char* sound_error_text(uint32_t code);
-// Closes the stream and the library; only if the main loop ever returns.
-void stop_music();
 
 // ---------------------------------------------------------------------------------------
 // Beat clock and spectrum bands (clock.cpp)
@@ -39,7 +39,13 @@ extern float low_level;  // bins 16-63
 extern float mid_level;  // bins 64-127
 extern float high_level; // bins 128-511
 
-// Play position in 16-beat blocks at music_bpm.
+// Play position in 16-beat blocks (not beats) at music_bpm: t = 4 is 64 beats in.
 double beat_time();
 // Fetches the spectrum and rewrites the four levels as single-precision sums.
 void update_band_levels();
+
+// ---------------------------------------------------------------------------------------
+// Closing (music.cpp)
+
+// Closes the stream and the library; only if the main loop ever returns.
+void stop_music();

@@ -11,10 +11,8 @@ SRC=$4
 DATA=$5
 . "$SRC/scripts/xvfb.sh"
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_options_XXXXXX")
-trap 'rm -rf "$work"' EXIT
+make_work_dir options
 mkdir "$work/empty" "$work/with_data"
 cp -r "$DATA" "$work/with_data/data"
 

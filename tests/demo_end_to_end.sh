@@ -4,20 +4,20 @@
 # usage: demo_end_to_end.sh <tiva> <source dir>; run from the folder that holds data/.
 TIVA=$1
 SRC=$2
+. "$SRC/tests/support/e2e.sh"
 [ -f data/wobunmix.ogg ] || { echo "no data/wobunmix.ogg here"; exit 1; }
+make_work_dir demo
 
 start=$(date +%s)
-timeout 180 "$TIVA" > demo.out 2>&1 &
-pid=$!
+start_demo "$TIVA" . 180 "$work/demo.out" "$work/demo.out"
 sh "$SRC/tests/support/answer_question.sh" No || { kill $pid; exit 1; }
 wait $pid
 status=$?
 elapsed=$(($(date +%s) - start))
 
 echo "ended with status $status after ${elapsed}s"
-failed=0
-if [ $status -ne 0 ]; then echo "FAIL: status $status (124 is the 180 s limit)"; failed=1; fi
+[ $status -eq 0 ] || fail "status $status (124 is the 180 s limit)"
 # the music lasts about 102 s: an earlier end is not the music's
-if [ $elapsed -lt 95 ]; then echo "FAIL: ended after ${elapsed}s, before the music"; failed=1; fi
-if [ -s demo.out ]; then echo "FAIL: it printed:"; cat demo.out; failed=1; fi
-exit $failed
+[ $elapsed -ge 95 ] || fail "ended after ${elapsed}s, before the music"
+[ -s "$work/demo.out" ] && fail "it printed: $(cat "$work/demo.out")"
+[ $failures -eq 0 ]

@@ -9,10 +9,8 @@ BUILD=$1
 SRC=$2
 CMAKE=${3:-cmake}
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_install_XXXXXX")
-trap 'rm -rf "$work"' EXIT
+make_work_dir install
 work=$(cd "$work" && pwd -P) # the demo names folders with links resolved
 mkdir "$work/elsewhere"
 PICTURES="overlay1 overlay2 overlay3 overlay4 overlay5 overlay6 overlay7 overlay8 logo face1
@@ -38,8 +36,7 @@ if [ -z "$missing" ]; then pass "installed: program, data, menu entry, icons, ma
 # $1 = the prefix. Leaves its output in $work/out and sets status.
 run_demo()
 {
-    (cd "$2" && exec timeout 60 "$1/bin/tiva" --window >"$work/out" 2>&1) &
-    pid=$!
+    start_demo "$1/bin/tiva" "$2" 60 "$work/out" "$work/out" --window
     tiva_geometry >/dev/null || fail "$1 from $2: no TIVA window"
     sleep 1
     press Escape

@@ -9,10 +9,8 @@ VERSION=$2
 SRC=$3
 CPACK=${4:-cpack}
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_package_XXXXXX")
-trap 'rm -rf "$work"' EXIT
+make_work_dir package
 
 if ! "$CPACK" -G DEB --config "$BUILD/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
     echo "FAIL: cpack -G DEB:"

@@ -1,3 +1,4 @@
+# Scene recipes, the pictures of every scene, and the whole demo end to end.
 tiva_test(test_scenes tests/test_scenes.cpp)
 
 # The whole demo, played through by the real binary on the generated data (about 102 s).

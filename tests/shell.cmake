@@ -1,3 +1,4 @@
+# Start-up, the render presets, the frame presentation and the real binary end to end.
 tiva_test(test_shell tests/test_shell.cpp)
 tiva_test(test_presets tests/test_presets.cpp)
 target_compile_definitions(test_shell PRIVATE GL_GLEXT_PROTOTYPES)

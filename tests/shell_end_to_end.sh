@@ -8,7 +8,7 @@ SRC=$2
 ANSWER="sh $SRC/tests/support/answer_question.sh"
 . "$SRC/scripts/xvfb.sh"
 . "$SRC/tests/support/e2e.sh"
-failures=0
+make_work_dir shell
 
 # --- No display at all: GLUT's own message and status, no crash before it
 out=$(env -u DISPLAY "$TIVA" 2>&1)
@@ -20,8 +20,7 @@ else
 fi
 
 # --- Answer No: a 640x480 window titled TIVA at (0, 0); keys other than Escape do nothing
-timeout 120 "$TIVA" > no.out 2>&1 &
-pid=$!
+start_demo "$TIVA" . 120 "$work/no.out" "$work/no.out"
 $ANSWER No || fail "no question box"
 geometry=$(tiva_geometry)
 if [ "$geometry" = "0 0 640 480" ]; then pass "No: window $geometry"; else fail "No: window '$geometry'"; fi
@@ -30,15 +29,14 @@ sleep 1
 if running $pid; then pass "other keys leave it running"; else fail "ended by a key that is not Escape"; fi
 press Escape
 wait_end $pid 10
-if [ "$status" = 0 ]; then pass "Escape ends with status 0"; else fail "Escape: status $status, output: $(cat no.out)"; fi
-if grep -q "GL_" no.out; then fail "GL error printed: $(cat no.out)"; fi
+if [ "$status" = 0 ]; then pass "Escape ends with status 0"; else fail "Escape: status $status, output: $(cat "$work/no.out")"; fi
+if grep -q "GL_" "$work/no.out"; then fail "GL error printed: $(cat "$work/no.out")"; fi
 
 # --- Answer Yes: game mode cannot be entered under Xvfb; the fallback window fills the screen
 run_yes()
 {
     screen=$1
-    timeout 120 "$TIVA" > yes.out 2>&1 &
-    pid=$!
+    start_demo "$TIVA" . 120 "$work/yes.out" "$work/yes.out"
     $ANSWER Yes || fail "no question box ($screen)"
     expected="0 0 $(echo "$screen" | cut -dx -f1) $(echo "$screen" | cut -dx -f2)"
     # the window is made full screen once the main loop runs: give it a moment
@@ -52,7 +50,7 @@ run_yes()
 run_yes 640x480
 press Escape
 wait_end $pid 10
-[ "$status" = 0 ] || fail "Yes 640x480: Escape status $status, output: $(cat yes.out)"
+[ "$status" = 0 ] || fail "Yes 640x480: Escape status $status, output: $(cat "$work/yes.out")"
 
 stop_xvfb_outer=$DISPLAY
 start_xvfb 1024x768x24 || fail "second Xvfb"
@@ -62,9 +60,9 @@ run_yes 1024x768
 filled=""
 for _ in $(seq 40); do
     sleep 0.5
-    import -window root big.png 2>/dev/null || continue
-    corner=$(convert big.png -crop 640x480+0+288 -format "%[fx:mean*255]" info:)
-    top=$(convert big.png -crop 1024x288+0+0 -format "%[fx:mean*255]" info:)
+    import -window root "$work/big.png" 2>/dev/null || continue
+    corner=$(convert "$work/big.png" -crop 640x480+0+288 -format "%[fx:mean*255]" info:)
+    top=$(convert "$work/big.png" -crop 1024x288+0+0 -format "%[fx:mean*255]" info:)
     if awk -v c="$corner" 'BEGIN { exit !(c > 4) }'; then
         filled=$(awk -v c="$corner" -v t="$top" 'BEGIN { print (t > 0.3 * c) ? "yes" : "no" }')
         echo "screenshot: corner mean $corner, top band mean $top"
@@ -78,7 +76,7 @@ case $filled in
 esac
 press Escape
 wait_end $pid 10
-[ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status, output: $(cat yes.out)"
+[ "$status" = 0 ] || fail "Yes 1024x768: Escape status $status, output: $(cat "$work/yes.out")"
 stop_xvfb
 DISPLAY=$stop_xvfb_outer
 

@@ -8,8 +8,8 @@ make_ogg=$2
 data=$3
 runs=${4:-30}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
+. "$here/support/e2e.sh"
+make_work_dir end
 mkdir "$work/data"
 cp "$data"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-ins
 "$make_ogg" "$work/data/wobunmix.ogg" 1.0 2 44100 || exit 1
@@ -19,8 +19,7 @@ export SDL_AUDIODRIVER=dummy
 # that long and presses Escape. Prints what went wrong and fails, or succeeds on a clean end.
 run_once()
 {
-    (cd "$work" && exec timeout 60 "$tiva" >"$work/out.txt" 2>"$work/err.txt") &
-    pid=$!
+    start_demo "$tiva" "$work" 60 "$work/out.txt" "$work/err.txt"
     sh "$here/support/answer_question.sh" No 30 &
     answer=$!
     if [ -n "${1:-}" ]; then

@@ -12,10 +12,8 @@ DATA=$4
 RUNS=${5:-3}
 MUSIC_SECONDS=4
 . "$SRC/tests/support/e2e.sh"
-failures=0
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_hidden_XXXXXX")
-trap 'rm -rf "$work"' EXIT INT TERM
+make_work_dir hidden
 mkdir "$work/data"
 cp "$DATA"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-ins
 "$MAKE_OGG" "$work/data/wobunmix.ogg" "$MUSIC_SECONDS" 2 44100 || exit 1
@@ -24,8 +22,7 @@ export SDL_AUDIODRIVER=dummy
 # One run: answer No, let it draw for a second, unmap its window, wait for the end.
 run_hidden()
 {
-    (cd "$work" && exec timeout 60 "$TIVA" >"$work/out.txt" 2>"$work/err.txt") &
-    pid=$!
+    start_demo "$TIVA" "$work" 60 "$work/out.txt" "$work/err.txt"
     if ! sh "$SRC/tests/support/answer_question.sh" No 30 || ! id=$(tiva_window 20); then
         fail "run $1: no question box or no window"
         kill "$pid" 2>/dev/null

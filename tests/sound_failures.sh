@@ -9,20 +9,13 @@ tiva=$1
 make_ogg=$2
 data=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-failures=0
-
-fail() {
-    echo "$case: $1"
-    failures=$((failures + 1))
-}
+. "$here/support/e2e.sh"
+make_work_dir failures
 
 # Starts the demo in $work, answers the question; leaves its pid in $pid.
-start_demo() {
-    (cd "$work" && exec timeout 60 "$tiva" >"$work/out.txt" 2>"$work/err.txt") &
-    pid=$!
-    sh "$here/support/answer_question.sh" No 30 || fail "no question box"
+start_answered() {
+    start_demo "$tiva" "$work" 60 "$work/out.txt" "$work/err.txt"
+    sh "$here/support/answer_question.sh" No 30 || fail "$case: no question box"
 }
 
 # CPU ticks (1/100 s) the demo process has used: frames follow one another with no wait,
@@ -34,26 +27,26 @@ cpu_ticks() {
 # Runs one failing case: $1 = expected standard output (printf format).
 check_failure() {
     expected=$(printf "$1")
-    start_demo
+    start_answered
     sleep 2
     demo=$(pgrep -P "$pid" | head -n 1) # timeout's child
     if [ -z "$demo" ] || ! kill -0 "$demo" 2>/dev/null; then
-        fail "the demo stopped"
+        fail "$case: the demo stopped"
         wait "$pid"
         return
     fi
-    [ -n "$(xdotool search --name '^TIVA$' 2>/dev/null)" ] || fail "no TIVA window"
+    [ -n "$(xdotool search --name '^TIVA$' 2>/dev/null)" ] || fail "$case: no TIVA window"
     before=$(cpu_ticks "$demo")
     sleep 1
     after=$(cpu_ticks "$demo")
-    [ $((after - before)) -ge 20 ] || fail "not drawing: $((after - before)) CPU ticks in 1 s"
+    [ $((after - before)) -ge 20 ] || fail "$case: not drawing: $((after - before)) CPU ticks in 1 s"
     xdotool mousemove 320 240 key Escape
     wait "$pid"
     status=$?
-    [ "$status" -eq 0 ] || fail "Escape gave status $status"
+    [ "$status" -eq 0 ] || fail "$case: Escape gave status $status"
     actual=$(cat "$work/out.txt")
     if [ "$actual" != "$expected" ]; then
-        fail "standard output differs"
+        fail "$case: standard output differs"
         echo "--- expected"; printf '%s\n' "$expected"; echo "--- got"; cat "$work/out.txt"
     fi
 }
@@ -83,23 +76,23 @@ case="no sound device"
 "$make_ogg" "$song" 1.5 1 22050 || exit 1
 SDL_AUDIODRIVER=nosuchdriver
 export SDL_AUDIODRIVER
-start_demo
+start_answered
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || fail "the end of the music gave status $status"
+[ "$status" -eq 0 ] || fail "$case: the end of the music gave status $status"
 [ "$(cat "$work/out.txt")" = "No sound device: the music plays silently" ] ||
-    { fail "standard output differs"; cat "$work/out.txt"; }
+    { fail "$case: standard output differs"; cat "$work/out.txt"; }
 
 case="cut midway"
 SDL_AUDIODRIVER=dummy
 "$make_ogg" "$song" 6.0 2 44100 || exit 1
 size=$(wc -c <"$song")
 "$make_ogg" "$song" 6.0 2 44100 $((size * 2 / 3)) || exit 1
-start_demo
+start_answered
 wait "$pid"
 status=$?
-[ "$status" -eq 0 ] || fail "the break gave status $status"
-[ -s "$work/out.txt" ] && { fail "unexpected output"; cat "$work/out.txt"; }
+[ "$status" -eq 0 ] || fail "$case: the break gave status $status"
+[ -s "$work/out.txt" ] && { fail "$case: unexpected output"; cat "$work/out.txt"; }
 
 [ "$failures" -eq 0 ] && echo "all cases passed"
 [ "$failures" -eq 0 ]

@@ -16,7 +16,7 @@
 
 #include "assets/assets.h"
 #include "capture/capture.h"
-#include "shell/shell.h"
+#include "scenes/scenes.h"
 #include "sound/sound.h"
 #include "test_support.h"
 
@@ -46,11 +46,6 @@ static RunResult run_capture(const std::string& args, const std::string& env = "
     r.err = read_file(err_path);
     return r;
 }
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb; // top row first
-};
 
 static bool read_png(const std::string& path, Picture* picture)
 {
@@ -119,10 +114,10 @@ static std::string frame_path(const std::string& dir, int64_t n)
 // Scene of frame n at fps, by the demo's own clock and frame director.
 static int scene_of(int64_t n, int fps)
 {
-    music_bpm = 174.0f;
-    fsound_time_override_ms = frame_ms(n, fps);
+    set_music_tempo(174.0f);
+    set_offline_clock(frame_ms(n, fps));
     int scene = scene_for_time(static_cast<float>(beat_time()));
-    fsound_time_override_ms = -1;
+    set_offline_clock(-1);
     return scene;
 }
 
@@ -136,6 +131,14 @@ static const DecodedMusic& demo_music()
 
 // ---------------------------------------------------------------------------------------
 // Options, clock, spectrum, writers
+
+// Parses tiva-capture's command line made of args; error gets the reason on failure.
+static bool parse_args(const std::vector<const char*>& args, CaptureOptions* o, std::string* error)
+{
+    std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    return parse_capture_options(static_cast<int>(argv.size()), argv.data(), o, error);
+}
 
 TEST(CaptureOptions, ValidCommandLines)
 {
@@ -155,11 +158,9 @@ TEST(CaptureOptions, ValidCommandLines)
          OUTPUT_STILL},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaptureOptions o;
         std::string error;
-        ASSERT_TRUE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+        ASSERT_TRUE(parse_args(c.args, &o, &error))
             << error;
         EXPECT_EQ(o.fps, c.fps);
         EXPECT_EQ(o.from_seconds, c.from);
@@ -185,11 +186,9 @@ TEST(CaptureOptions, BadCommandLinesSayWhy)
         {{"--out="}, "--out"},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaptureOptions o;
         std::string error;
-        EXPECT_FALSE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+        EXPECT_FALSE(parse_args(c.args, &o, &error))
             << c.args[0];
         EXPECT_NE(error.find(c.reason_part), std::string::npos) << error;
     }
@@ -209,11 +208,9 @@ TEST(CaptureOptions, GlutArgumentsAndVersion)
         {{"-h"}, {}, true, false},
     };
     for (const Case& c : cases) {
-        std::vector<char*> argv = {const_cast<char*>("tiva-capture")};
-        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
         CaptureOptions o;
         std::string error;
-        ASSERT_TRUE(parse_capture_options(static_cast<int>(argv.size()), argv.data(), &o, &error))
+        ASSERT_TRUE(parse_args(c.args, &o, &error))
             << c.args[0] << ": " << error;
         EXPECT_EQ(o.glut_args, c.glut_args) << c.args[0];
         EXPECT_EQ(o.help, c.help) << c.args[0];

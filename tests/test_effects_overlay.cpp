@@ -206,20 +206,16 @@ TEST_F(OverlayFlash, HighLevelSetsTheGrey)
     for (Texture*& slot : overlay_textures)
         slot = &bright;
     const Rgb frame = {90, 140, 190};
-    const struct {
-        float high;
-        uint32_t flags;
-        Rgb want;
-    } cases[] = {
-        {2.0f, VIEW_FULL, {43, 43, 43}}, // 200 * 0.216
-        {2.0f, VIEW_FULL | DRAW_ADD, {133, 183, 233}},
-        {0.0f, VIEW_FULL | DRAW_ADD, frame},
-        {0.0f, VIEW_FULL | DRAW_MULTIPLY, {0, 0, 0}},
-        {0.0f, VIEW_FULL, {0, 0, 0}},
+    const BlendCase cases[] = { // the level is high_level
+        {VIEW_FULL, 2.0f, {43, 43, 43}}, // 200 * 0.216
+        {VIEW_FULL | DRAW_ADD, 2.0f, {133, 183, 233}},
+        {VIEW_FULL | DRAW_ADD, 0.0f, frame},
+        {VIEW_FULL | DRAW_MULTIPLY, 0.0f, {0, 0, 0}},
+        {VIEW_FULL, 0.0f, {0, 0, 0}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "high " << c.high << " flags 0x" << std::hex << c.flags);
-        high_level = c.high;
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "high " << c.level << " flags 0x" << std::hex << c.flags);
+        high_level = c.level;
         clear_window(frame);
         flash(3.3f, c.flags);
         for (int x : {5, 320, 635}) {

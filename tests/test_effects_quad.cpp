@@ -87,11 +87,7 @@ TEST(FullscreenQuad, BlendsByTheFirstBlendBitAndTintsByGrey)
 {
     Texture flat = make_flat_texture({200, 100, 40});
     const Rgb frame = {100, 150, 200};
-    struct Case {
-        uint32_t flags;
-        float grey;
-        Rgb want;
-    } cases[] = {
+    const BlendCase cases[] = { // the level is the grey
         {VIEW_FULL, 1.0f, {200, 100, 40}},   // replaces
         {VIEW_FULL, 0.5f, {100, 50, 20}},    // tinted
         {VIEW_FULL, 0.0f, {0, 0, 0}},        // filled with black
@@ -106,10 +102,10 @@ TEST(FullscreenQuad, BlendsByTheFirstBlendBitAndTintsByGrey)
         // bits the quad does not read change nothing
         {VIEW_FULL | DRAW_NO_CULL | DRAW_CULL_FRONT | DRAW_NO_DEPTH, 0.5f, {100, 50, 20}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " grey " << c.grey);
+    for (const BlendCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags 0x" << std::hex << c.flags << " grey " << c.level);
         clear_window(frame);
-        draw_fullscreen_quad(&flat, 0.0f, 0.0f, 1.0f, 0.0f, c.grey, c.flags);
+        draw_fullscreen_quad(&flat, 0.0f, 0.0f, 1.0f, 0.0f, c.level, c.flags);
         for (int i = 0; i < 3; i++) {
             int x = 40 + 280 * i, y = 30 + 200 * i;
             Rgb got = read_pixel(x < 640 ? x : 630, y);
@@ -159,34 +155,14 @@ TEST(FullscreenQuad, RestoresViewportEnablesAndColourButNotTheMatrices)
 
     draw_fullscreen_quad(&grid, 0.1f, 0.2f, 2.0f, 30.0f, 0.3f, VIEW_FULL | DRAW_ADD);
 
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[0], 10);
-    EXPECT_EQ(viewport[1], 20);
-    EXPECT_EQ(viewport[2], 300);
-    EXPECT_EQ(viewport[3], 200);
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_FOG));
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_GEN_S));
-    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
-    GLint value = 0;
-    glGetIntegerv(GL_DEPTH_FUNC, &value);
-    EXPECT_EQ(value, GL_GREATER);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_SRC_ALPHA);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<GLuint>(value), other);
-    glGetIntegerv(GL_MATRIX_MODE, &value);
-    EXPECT_EQ(value, GL_PROJECTION);
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_FLOAT_EQ(colour[0], 0.25f);
-    EXPECT_FLOAT_EQ(colour[1], 0.5f);
-    EXPECT_FLOAT_EQ(colour[2], 0.75f);
+    expect_viewport(10, 20, 300, 200);
+    expect_gl_state({
+        STATE_ON(GL_CULL_FACE), STATE_ON(GL_DEPTH_TEST), STATE_ON(GL_FOG), STATE_ON(GL_BLEND),
+        STATE_ON(GL_TEXTURE_GEN_S), STATE_OFF(GL_TEXTURE_2D), STATE_IS(GL_DEPTH_FUNC, GL_GREATER),
+        STATE_IS(GL_BLEND_SRC, GL_SRC_ALPHA), STATE_IS(GL_BLEND_DST, GL_ONE_MINUS_SRC_ALPHA),
+        STATE_IS(GL_TEXTURE_BINDING_2D, other), STATE_IS(GL_MATRIX_MODE, GL_PROJECTION),
+    });
+    expect_current_colour(0.25f, 0.5f, 0.75f);
 
     // matrices are not attribute state: the -1..1 projection with y down, the texture's
     // turn and zoom remain

@@ -158,17 +158,12 @@ TEST_F(ScreenEffects, BlurLeavesItsStateForWhatDrawsNext)
     glEnable(GL_DEPTH_TEST);
     glClearColor(0.5f, 0.5f, 0.5f, 0.5f);
     blur_screen(5, 10.0f, 0);
-    EXPECT_TRUE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
-    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    expect_gl_state({
+        STATE_ON(GL_BLEND), STATE_OFF(GL_CULL_FACE), STATE_OFF(GL_DEPTH_TEST), STATE_ON(GL_TEXTURE_2D),
+        STATE_IS(GL_TEXTURE_BINDING_2D, feedback_texture), STATE_IS(GL_BLEND_SRC, GL_ONE),
+        STATE_IS(GL_BLEND_DST, GL_ONE),
+    });
     GLint value = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<uint32_t>(value), feedback_texture);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_ONE);
-    glGetIntegerv(GL_BLEND_DST, &value);
-    EXPECT_EQ(value, GL_ONE);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &value);
     EXPECT_EQ(value, GL_CLAMP);
     glGetIntegerv(GL_MATRIX_MODE, &value);
@@ -225,7 +220,7 @@ TEST_F(ScreenEffects, RippleWithoutMovementRedrawsTheFrameUnderABlackTopBand)
     }
 }
 
-// spectrum[2i] = (-1)^i s: with the signs -1 at even and +1 at odd (frame_counter + i),
+// spectrum[2i] = (-1)^i s: with the signs -1 at even and +1 at odd (ripple_calls + i),
 // the first call moves every row by +amount s (row 0 by +amount spectrum[0], row 1 by
 // -amount spectrum[2], ...), the second call every row by -amount s.
 TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
@@ -237,10 +232,10 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
     }
     const float amount = 2.0f; // shift 0.125 of the viewport: one band, 64 pixels
 
-    frame_counter = 0;
+    ripple_calls = 0;
     paint_band_scene(white);
     ripple_screen(spectrum.data(), amount, 0);
-    EXPECT_EQ(frame_counter, 1);
+    EXPECT_EQ(ripple_calls, 1);
     for (int y : {0, 1, 2, 3, 100, 201}) {
         SCOPED_TRACE(y);
         EXPECT_TRUE(near_rgb(read_pixel(20, y), black, 0)); // sliver left uncovered
@@ -251,13 +246,24 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
 
     paint_band_scene(white);
     ripple_screen(spectrum.data(), amount, 0);
-    EXPECT_EQ(frame_counter, 2);
+    EXPECT_EQ(ripple_calls, 2);
     for (int y : {0, 1, 2, 3, 100, 201}) {
         SCOPED_TRACE(y);
         EXPECT_TRUE(near_rgb(read_pixel(490, y), black, 0));
         for (int band = 0; band < 7; band++)
             EXPECT_TRUE(near_rgb(read_pixel(band * 64 + 32, y), band_colour(band + 1), 2))
                 << "band " << band;
+    }
+}
+
+// Pixel rows 15, 30 and 45 (ripple rows 4, 8 and 12) show band `band` at x = 120 and the
+// black uncovered by the shift at x = black_x.
+static void expect_rows_show(int band, int black_x)
+{
+    for (int y : {15, 30, 45}) {
+        SCOPED_TRACE(y);
+        EXPECT_TRUE(near_rgb(read_pixel(120, y), band_colour(band), 4));
+        EXPECT_TRUE(near_rgb(read_pixel(black_x, y), black, 0));
     }
 }
 
@@ -268,26 +274,18 @@ TEST_F(ScreenEffects, RippleMovesRowsOneWayThenTheOther)
 TEST_F(ScreenEffects, RippleAlternatesRowsWithAConstantSpectrum)
 {
     std::vector<float> spectrum(512, 0.125f);
-    frame_counter = 0;
+    ripple_calls = 0;
     paint_band_scene(white);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
     // window bands are 80 pixels; at rows 4, 8 and 12 the picture moves right by 80
-    for (int y : {15, 30, 45}) {
-        SCOPED_TRACE(y);
-        EXPECT_TRUE(near_rgb(read_pixel(120, y), band_colour(0), 4));
-        EXPECT_TRUE(near_rgb(read_pixel(40, y), black, 0));
-    }
+    expect_rows_show(0, 40);
     // between rows 0 and 1 the shift passes through zero: the picture is unshifted there
     Rgb mid = read_pixel(120, 2); // 3.75 rows per step: y = 1.875 is the crossing
     EXPECT_TRUE(near_rgb(mid, band_colour(1), 40)) << mid.r << "," << mid.g << "," << mid.b;
 
     paint_band_scene(white);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
-    for (int y : {15, 30, 45}) {
-        SCOPED_TRACE(y);
-        EXPECT_TRUE(near_rgb(read_pixel(120, y), band_colour(2), 4));
-        EXPECT_TRUE(near_rgb(read_pixel(600, y), black, 0));
-    }
+    expect_rows_show(2, 600);
 }
 
 TEST_F(ScreenEffects, RippleLeavesItsStateForWhatDrawsNext)
@@ -297,16 +295,11 @@ TEST_F(ScreenEffects, RippleLeavesItsStateForWhatDrawsNext)
     glEnable(GL_BLEND);
     glColor3f(0.2f, 0.2f, 0.2f);
     ripple_screen(spectrum.data(), 1.0f, VIEW_FULL);
-    EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    GLint value = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<uint32_t>(value), feedback_texture);
+    expect_gl_state({
+        STATE_OFF(GL_BLEND), STATE_ON(GL_TEXTURE_2D), STATE_IS(GL_TEXTURE_BINDING_2D, feedback_texture),
+    });
     GLfloat c[4];
     glGetFloatv(GL_CURRENT_COLOR, c);
     EXPECT_FLOAT_EQ(c[0], 1.0f);
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(viewport[2], 640);
-    EXPECT_EQ(viewport[3], 480);
+    expect_viewport(0, 0, 640, 480);
 }

@@ -12,6 +12,14 @@
 #include "shell/shell.h"
 #include "test_support.h"
 
+// One row of a blend table: the drawing's DRAW_ and VIEW_ flags, the level that tints it (the
+// quad's grey, or the high band level behind an overlay flash) and the colour expected.
+struct BlendCase {
+    uint32_t flags;
+    float level;
+    Rgb want;
+};
+
 // A 64x64 picture of 4x4 cells of 16 texels; cell (col, row), row 0 at the top (t = 0),
 // has red 30 + 64 col, green 30 + 64 row, blue 90, so every cell has its own colour.
 constexpr int GRID_TEXELS = 64;

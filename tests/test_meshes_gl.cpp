@@ -150,6 +150,19 @@ double window_winding(const FeedTriangle& t)
            (static_cast<double>(t[1].y) - t[0].y) * (static_cast<double>(t[2].x) - t[0].x);
 }
 
+// The list's triangles, each corner's normal in its texture coordinates (as
+// enable_normal_readback leaves them); false, with a failure, unless there are count.
+bool feedback_normals(GLuint list, int count, std::vector<FeedTriangle>* tris)
+{
+    enable_normal_readback();
+    if (!feedback_triangles(list, count, tris)) {
+        ADD_FAILURE() << "no feedback of list " << list;
+        return false;
+    }
+    EXPECT_EQ(static_cast<int>(tris->size()), count);
+    return static_cast<int>(tris->size()) == count;
+}
+
 } // namespace
 
 TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
@@ -200,9 +213,7 @@ TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
         EXPECT_EQ(wrong_color, 0);
 
         std::vector<std::array<double, 3>> expected = expected_vertex_normals(table);
-        enable_normal_readback();
-        ASSERT_TRUE(feedback_triangles(mesh->display_list, table.face_count, &tris));
-        ASSERT_EQ(static_cast<int>(tris.size()), table.face_count);
+        ASSERT_TRUE(feedback_normals(mesh->display_list, table.face_count, &tris));
         int wrong_normal = 0, wrong_stored = 0, wrong_face = 0;
         for (int f = 0; f < table.face_count; ++f) {
             for (int c = 0; c < 3; ++c) {
@@ -215,8 +226,8 @@ TEST(ReliefMeshGl, SixTablesReadBackCornerByCorner)
             }
             const MeshFace& face = mesh->faces[f];
             if (face.i0 != table.faces[f][0] || face.i1 != table.faces[f][1] ||
-                face.i2 != table.faces[f][2] || face.zero[0] != 0.0f || face.zero[1] != 0.0f ||
-                face.zero[2] != 0.0f || !(face.ny < 0.0f) ||
+                face.i2 != table.faces[f][2] || face.cleared[0] != 0.0f || face.cleared[1] != 0.0f ||
+                face.cleared[2] != 0.0f || !(face.ny < 0.0f) ||
                 std::fabs(face.nx * face.nx + face.ny * face.ny + face.nz * face.nz - 1.0f) > 1e-5f) {
                 ++wrong_face;
             }
@@ -285,10 +296,8 @@ TEST(ReliefMeshGl, SharedVertexGetsNormalisedSumOfUnitNormals)
     EXPECT_NEAR(mesh->normals[1].y, -1.0f, 1e-7);
 
     load_mesh_projection();
-    enable_normal_readback();
     std::vector<FeedTriangle> tris;
-    ASSERT_TRUE(feedback_triangles(mesh->display_list, 2, &tris));
-    ASSERT_EQ(tris.size(), 2u);
+    ASSERT_TRUE(feedback_normals(mesh->display_list, 2, &tris));
     for (const FeedTriangle& t : tris) {
         EXPECT_NEAR(t[0].tex[0], 0.316228f, 1e-5); // corner i0 is the shared vertex
         EXPECT_NEAR(t[0].tex[1], -0.948683f, 1e-5);
@@ -330,10 +339,8 @@ TEST(ReliefMeshGl, FlatAreaNormalsAreExactlyDown)
         EXPECT_EQ(mesh->normals[i].z, 0.0f);
     }
     load_mesh_projection();
-    enable_normal_readback();
     std::vector<FeedTriangle> tris;
-    ASSERT_TRUE(feedback_triangles(mesh->display_list, 8, &tris));
-    ASSERT_EQ(tris.size(), 8u);
+    ASSERT_TRUE(feedback_normals(mesh->display_list, 8, &tris));
     for (const FeedTriangle& t : tris) {
         for (const FeedVertex& v : t) {
             EXPECT_EQ(v.tex[1], -1.0f);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "render/render.h"
-#include "shell/shell.h"
 #include "test_support.h"
 
 static void resize_window(int width, int height)

@@ -17,16 +17,6 @@ static void expect_identity(GLenum which, const char* name)
         EXPECT_FLOAT_EQ(m[i], (i % 5 == 0) ? 1.0f : 0.0f) << name << " element " << i;
 }
 
-static void expect_viewport(int width, int height)
-{
-    GLint v[4];
-    glGetIntegerv(GL_VIEWPORT, v);
-    EXPECT_EQ(v[0], 0);
-    EXPECT_EQ(v[1], 0);
-    EXPECT_EQ(v[2], width);
-    EXPECT_EQ(v[3], height);
-}
-
 // Leaves state that the presets must overwrite: odd matrices, viewport and mode.
 static void disturb_state()
 {
@@ -54,10 +44,10 @@ TEST(Presets, ViewportByFlag)
         SCOPED_TRACE(c.flags);
         disturb_state();
         set_perspective_view(90.0f, 0.1f, 1000.0f, c.flags);
-        expect_viewport(c.width, c.height);
+        expect_viewport(0, 0, c.width, c.height);
         disturb_state();
         set_ortho_view(c.flags);
-        expect_viewport(c.width, c.height);
+        expect_viewport(0, 0, c.width, c.height);
     }
 }
 
@@ -138,35 +128,16 @@ TEST(Presets, ResetStateEnablesAndColour)
 
     reset_scene_state(0);
 
-    GLint value = 0;
-    glGetIntegerv(GL_FRONT_FACE, &value);
-    EXPECT_EQ(value, GL_CW);
-    for (GLenum cap : {GL_LIGHTING, GL_BLEND, GL_FOG, GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T,
-                       GL_TEXTURE_2D})
-        EXPECT_FALSE(glIsEnabled(cap)) << cap;
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-    EXPECT_TRUE(glIsEnabled(GL_NORMALIZE));
-    glGetIntegerv(GL_SHADE_MODEL, &value);
-    EXPECT_EQ(value, GL_SMOOTH);
-    GLfloat colour[4];
-    glGetFloatv(GL_CURRENT_COLOR, colour);
-    EXPECT_FLOAT_EQ(colour[0], 1.0f);
-    EXPECT_FLOAT_EQ(colour[1], 1.0f);
-    EXPECT_FLOAT_EQ(colour[2], 1.0f);
-
-    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
-    glGetIntegerv(GL_CULL_FACE_MODE, &value);
-    EXPECT_EQ(value, GL_FRONT);
-    glGetIntegerv(GL_DEPTH_FUNC, &value);
-    EXPECT_EQ(value, GL_GREATER);
-    glGetIntegerv(GL_BLEND_SRC, &value);
-    EXPECT_EQ(value, GL_DST_COLOR);
-    GLint v[4];
-    glGetIntegerv(GL_VIEWPORT, v);
-    EXPECT_EQ(v[0], 1);
-    EXPECT_EQ(v[1], 2);
-    EXPECT_EQ(v[2], 3);
-    EXPECT_EQ(v[3], 4);
+    expect_gl_state({
+        STATE_IS(GL_FRONT_FACE, GL_CW), STATE_OFF(GL_LIGHTING), STATE_OFF(GL_BLEND), STATE_OFF(GL_FOG),
+        STATE_OFF(GL_TEXTURE_GEN_S), STATE_OFF(GL_TEXTURE_GEN_T), STATE_OFF(GL_TEXTURE_2D),
+        STATE_ON(GL_DEPTH_TEST), STATE_ON(GL_NORMALIZE), STATE_IS(GL_SHADE_MODEL, GL_SMOOTH),
+        // left alone
+        STATE_ON(GL_CULL_FACE), STATE_IS(GL_CULL_FACE_MODE, GL_FRONT), STATE_IS(GL_DEPTH_FUNC, GL_GREATER),
+        STATE_IS(GL_BLEND_SRC, GL_DST_COLOR),
+    });
+    expect_current_colour(1.0f, 1.0f, 1.0f);
+    expect_viewport(1, 2, 3, 4);
     glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
 }

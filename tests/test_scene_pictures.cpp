@@ -34,7 +34,7 @@ static void load_once()
     create_feedback_texture();
     load_assets();
     ASSERT_TRUE(decode_music_file(MUSIC_PATH, &music));
-    music_bpm = MUSIC_BPM;
+    set_music_tempo(MUSIC_BPM);
 }
 
 // One frame of the demo at music time t (in blocks), as display_frame draws it.
@@ -44,48 +44,49 @@ static void draw_frame_at(float t)
     render_frame();
 }
 
-struct Picture {
-    std::vector<unsigned char> rgb;
-    double mean, deviation; // of the luminance, 0..255
+// A frame read back with its luminance's mean and deviation, 0..255.
+struct Shot {
+    Picture picture;
+    double mean = -1, deviation = 0;
 };
 
-static Picture read_picture()
+static Shot read_shot()
 {
-    Picture p;
-    p.rgb.resize(640 * 480 * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    Shot s;
+    s.picture = read_back_buffer(640, 480);
+    const std::vector<unsigned char>& rgb = s.picture.rgb;
     double sum = 0, squares = 0;
-    for (size_t i = 0; i < p.rgb.size(); i += 3) {
-        double y = 0.299 * p.rgb[i] + 0.587 * p.rgb[i + 1] + 0.114 * p.rgb[i + 2];
+    for (size_t i = 0; i < rgb.size(); i += 3) {
+        double y = 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
         sum += y;
         squares += y * y;
     }
     double n = 640.0 * 480.0;
-    p.mean = sum / n;
-    p.deviation = std::sqrt(std::fmax(0.0, squares / n - p.mean * p.mean));
-    return p;
+    s.mean = sum / n;
+    s.deviation = std::sqrt(std::fmax(0.0, squares / n - s.mean * s.mean));
+    return s;
 }
 
-static double mean_difference(const Picture& a, const Picture& b)
+static double mean_difference(const Shot& a, const Shot& b)
 {
+    const std::vector<unsigned char>& x = a.picture.rgb;
+    const std::vector<unsigned char>& y = b.picture.rgb;
     double sum = 0;
-    for (size_t i = 0; i < a.rgb.size(); i++)
-        sum += std::abs(a.rgb[i] - b.rgb[i]);
-    return sum / static_cast<double>(a.rgb.size());
+    for (size_t i = 0; i < x.size(); i++)
+        sum += std::abs(x[i] - y[i]);
+    return sum / static_cast<double>(x.size());
 }
 
 // The picture at t, after the frames just before it, so effects that draw over the last
 // frame (scene_6) see what the demo would have left there.
-static Picture picture_at(float t)
+static Shot shot_at(float t)
 {
     for (int i = 3; i >= 1; i--) {
         draw_frame_at(t - static_cast<float>(i) / 60.0f * 174.0f / 960.0f);
         glutSwapBuffers();
     }
     draw_frame_at(t);
-    return read_picture();
+    return read_shot();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -111,8 +112,7 @@ TEST(ScenePictures, EachSceneIsLitAndMovesWithTheBeat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Picture best;
-        best.mean = -1;
+        Shot best;
         float best_t = 0;
         int tried = 0;
         for (int b = c.first_beat; b < c.last_beat && tried < 8; b++) {
@@ -120,14 +120,14 @@ TEST(ScenePictures, EachSceneIsLitAndMovesWithTheBeat)
             if (scene_for_time(t) != c.scene || scene_for_time(t + beat) != c.scene)
                 continue;
             tried++;
-            Picture p = picture_at(t);
+            Shot p = shot_at(t);
             if (p.mean > best.mean) {
                 best = p;
                 best_t = t;
             }
         }
         ASSERT_GT(tried, 0);
-        Picture later = picture_at(best_t + beat);
+        Shot later = shot_at(best_t + beat);
         double difference = mean_difference(best, later);
         printf("%-9s t = %6.3f: mean %5.1f, deviation %5.1f; a beat later: mean %5.1f, "
                "difference %5.1f\n", c.name, static_cast<double>(best_t), best.mean,

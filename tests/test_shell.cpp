@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scenes/scenes.h"
 #include "shell/question_box.h"
 #include "shell/shell.h"
 #include "test_support.h"

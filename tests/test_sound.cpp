@@ -21,12 +21,6 @@
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-static double wall_seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 static void sleep_ms(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -74,7 +68,7 @@ struct SoundTest : testing::Test {
         fsound_version_override = 0.0f;
         fsound_fallback_driver = "dummy";
         fsound_spectrum_override = nullptr;
-        fsound_time_override_ms = -1;
+        set_offline_clock(-1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     std::string file(const char* name, const std::string& bytes)
@@ -130,20 +124,20 @@ TEST_F(SoundTest, BeatTimeTurnsMillisecondsInto16BeatBlocks)
         double blocks;
     } cases[] = {{0, 0.0},          {1000, 0.18125},    {60000, 10.875},  {22068, 3.999825},
                  {22069, 4.0000062}, {93793, 16.99998}, {93794, 17.00016}};
-    music_bpm = 174.0f;
+    set_music_tempo(174.0f);
     for (const Case& c : cases) {
-        fsound_time_override_ms = c.ms;
+        set_offline_clock(c.ms);
         double t = beat_time();
         EXPECT_NEAR(t, c.blocks, 3e-6) << c.ms << " ms"; // the expected values are rounded
     }
     // the scene boundaries fall on the right side once held as a 32-bit float
-    fsound_time_override_ms = 22068;
+    set_offline_clock(22068);
     EXPECT_LT(static_cast<float>(beat_time()), 4.0f);
-    fsound_time_override_ms = 22069;
+    set_offline_clock(22069);
     EXPECT_GE(static_cast<float>(beat_time()), 4.0f);
-    fsound_time_override_ms = 93793;
+    set_offline_clock(93793);
     EXPECT_LT(static_cast<float>(beat_time()), 17.0f);
-    fsound_time_override_ms = 93794;
+    set_offline_clock(93794);
     EXPECT_GE(static_cast<float>(beat_time()), 17.0f);
 }
 

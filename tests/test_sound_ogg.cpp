@@ -1,3 +1,5 @@
+// Ogg Vorbis files made by the sound tests with libvorbisenc: tones of known frequency.
+
 #include "test_sound_ogg.h"
 
 #include <vorbis/vorbisenc.h>

@@ -50,6 +50,16 @@ static std::vector<unsigned char> bound_texels(int* width, int* height)
     return texels;
 }
 
+// As bound_texels, for a texture that must be width x height: false (and a failure) if not.
+static bool bound_texels_are(int width, int height, std::vector<unsigned char>* texels)
+{
+    int bound_width = 0, bound_height = 0;
+    *texels = bound_texels(&bound_width, &bound_height);
+    EXPECT_EQ(bound_width, width);
+    EXPECT_EQ(bound_height, height);
+    return bound_width == width && bound_height == height;
+}
+
 static int bound_texture_name()
 {
     GLint name = 0;
@@ -84,11 +94,8 @@ static void expect_standin(const Texture* texture)
     ASSERT_NE(texture, nullptr);
     EXPECT_TRUE(glIsTexture(texture->name));
     EXPECT_EQ(bound_texture_name(), static_cast<int>(texture->name));
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> texels = bound_texels(&width, &height);
-    ASSERT_EQ(width, 2);
-    ASSERT_EQ(height, 2);
+    std::vector<unsigned char> texels;
+    ASSERT_TRUE(bound_texels_are(2, 2, &texels));
     expect_texel(texels, 2, 0, 0, {255, 0, 255}, 255);
     expect_texel(texels, 2, 1, 0, {0, 0, 0}, 255);
     expect_texel(texels, 2, 0, 1, {0, 0, 0}, 255);
@@ -139,6 +146,16 @@ static std::string too_large_message(const std::string& path, int width, int hei
     return "Can't use " + path + ": " + std::to_string(width) + "x" + std::to_string(height) +
            " is larger than this OpenGL's largest texture, " + std::to_string(largest) + "x" +
            std::to_string(largest) + "\n";
+}
+
+// read_jpeg_rgb with what it says on standard error caught into said.
+static unsigned char* read_jpeg_saying(const std::string& path, int32_t* width, int32_t* height,
+                                       std::string* said)
+{
+    begin_capture(2);
+    unsigned char* rgb = read_jpeg_rgb(path.c_str(), width, height);
+    *said = end_capture(2);
+    return rgb;
 }
 
 class Textures : public testing::Test {
@@ -195,9 +212,8 @@ TEST_F(Textures, MissingFileIsReportedAndLeavesTheSizeAlone)
     std::string path = dir + "/nowhere.jpg";
     int32_t width = -7;
     int32_t height = -9;
-    begin_capture(2);
-    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-    std::string said = end_capture(2);
+    std::string said;
+    unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
     EXPECT_EQ(rgb, nullptr);
     EXPECT_EQ(said, "Can't open " + path + "\n");
     EXPECT_EQ(width, -7);
@@ -216,9 +232,8 @@ TEST_F(Textures, GreyscalePictureComesOutAsRgb)
 
     int32_t width = 0;
     int32_t height = 0;
-    begin_capture(2);
-    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-    std::string said = end_capture(2);
+    std::string said;
+    unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(said, "");
     EXPECT_EQ(width, 16);
@@ -260,9 +275,8 @@ TEST_F(Textures, CmykAndYcckPicturesAreRejectedWithAStandIn)
 
         int32_t width = -7;
         int32_t height = -9;
-        begin_capture(2);
-        unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-        std::string said = end_capture(2);
+        std::string said;
+        unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
         EXPECT_EQ(rgb, nullptr);
         EXPECT_EQ(width, -7);
         EXPECT_NE(said.find(path), std::string::npos) << said;
@@ -294,9 +308,8 @@ TEST_F(Textures, PictureLargerThanTheLargestTextureGetsTheStandIn)
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         int32_t width = -7;
         int32_t height = -9;
-        begin_capture(2);
-        unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-        std::string said = end_capture(2);
+        std::string said;
+        unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
         EXPECT_EQ(rgb, nullptr);
         free(rgb);
         EXPECT_EQ(width, -7);
@@ -339,9 +352,8 @@ TEST_F(Textures, TruncatedPictureWarnsOnceAndIsStillDecoded)
 
     int32_t width = 0;
     int32_t height = 0;
-    begin_capture(2);
-    unsigned char* rgb = read_jpeg_rgb(path.c_str(), &width, &height);
-    std::string said = end_capture(2);
+    std::string said;
+    unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(width, 64);
     EXPECT_EQ(height, 64);
@@ -375,11 +387,8 @@ TEST_F(Textures, TopRowIsTZeroAndNoAlphaPictureMeansOpaque)
     EXPECT_EQ(texture->scale.z, 3.0f);
     EXPECT_NE(texture->scale.w, 12345.0f);
 
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> texels = bound_texels(&width, &height);
-    ASSERT_EQ(width, 16);
-    ASSERT_EQ(height, 32);
+    std::vector<unsigned char> texels;
+    ASSERT_TRUE(bound_texels_are(16, 32, &texels));
     expect_texel(texels, 16, 8, 0, TOP, 255);
     expect_texel(texels, 16, 8, 31, BOTTOM, 255);
     for (size_t i = 3; i < texels.size(); i += 4)
@@ -464,11 +473,8 @@ TEST_F(Textures, AlphaPictureThatCannotBeUsedLeavesTheTextureOpaque)
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
         EXPECT_EQ(texture->width, 16);
         EXPECT_EQ(texture->height, 32);
-        int width = 0;
-        int height = 0;
-        std::vector<unsigned char> texels = bound_texels(&width, &height);
-        ASSERT_EQ(width, 16);
-        ASSERT_EQ(height, 32);
+        std::vector<unsigned char> texels;
+        ASSERT_TRUE(bound_texels_are(16, 32, &texels));
         expect_texel(texels, 16, 8, 2, TOP, 255);
         for (size_t i = 3; i < texels.size(); i += 4)
             ASSERT_EQ(texels[i], 255) << "texel " << i / 4;

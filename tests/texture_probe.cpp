@@ -3,8 +3,6 @@
 // decoding error end a whole process, and start-up in a folder of their choosing.
 
 #include <GL/freeglut.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -12,16 +10,7 @@
 #include <cstring>
 
 #include "assets/assets.h"
-
-// Keeps Mesa's driver loaded until LeakSanitizer has reported, so that its own leaks are
-// named and suppressed (as the test main does).
-static int pin_gl_driver(dl_phdr_info* info, size_t, void*)
-{
-    const char* name = info->dlpi_name;
-    if (name && (strstr(name, "_dri.so") || strstr(name, "libgallium")))
-        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    return 0;
-}
+#include "scaffold.h"
 
 // Lets the process map only megabytes more than it has now, so that large buffers fail;
 // 0 lifts the limit again (only the soft limit moves, so it can).
@@ -53,10 +42,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: texture_probe [--headroom-mb N] picture.jpg [alpha.jpg] | --assets\n");
         return 2;
     }
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(64, 64);
-    glutCreateWindow("texture probe");
-    dl_iterate_phdr(pin_gl_driver, nullptr);
+    open_gl_window("texture probe", 64, 64);
 
     if (strcmp(argv[1], "--assets") == 0) {
         load_assets();

@@ -2,7 +2,7 @@
 
 # Loads one picture in its own process, so tests can watch a fatal JPEG error end it.
 add_executable(texture_probe ${PROJECT_SOURCE_DIR}/tests/texture_probe.cpp)
-target_link_libraries(texture_probe PRIVATE tiva_core)
+target_link_libraries(texture_probe PRIVATE tiva_core tiva_scaffold)
 
 tiva_test(test_textures ${PROJECT_SOURCE_DIR}/tests/test_textures.cpp)
 target_link_libraries(test_textures PRIVATE tiva_jpeg_write)

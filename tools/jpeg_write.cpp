@@ -1,3 +1,5 @@
+// Writes pictures as JPEG files with libjpeg.
+
 #include "tools/jpeg_write.h"
 
 bool write_jpeg(const char* path, int width, int height, int components, J_COLOR_SPACE in_space,

@@ -122,21 +122,29 @@ static int opposite_index(const Triangle& u, int32_t a, int32_t b)
     return 0;
 }
 
+// A triangle seen from its edge opposite v[e]: that corner, the edge's ends a then b in the
+// triangle's turn, and the neighbours across b-corner, corner-a and a-b.
+struct EdgeView {
+    int32_t corner, a, b;
+    int32_t across_b_corner, across_corner_a, across_ab;
+};
+
+static EdgeView view_from_edge(const Triangle& t, int e)
+{
+    return {t.v[e],           t.v[(e + 1) % 3],  t.v[(e + 2) % 3],
+            t.nb[(e + 1) % 3], t.nb[(e + 2) % 3], t.nb[e]};
+}
+
 // Replaces edge a-b of t = (p, a, b) and its neighbour u = (d, b, a) by p-d.
 static void flip(Triangulation& tr, int32_t t, int e)
 {
-    Triangle old_t = tr.triangles[t];
-    int32_t p = old_t.v[e];
-    int32_t a = old_t.v[(e + 1) % 3];
-    int32_t b = old_t.v[(e + 2) % 3];
-    int32_t n_bp = old_t.nb[(e + 1) % 3];
-    int32_t n_pa = old_t.nb[(e + 2) % 3];
-    int32_t u = old_t.nb[e];
-    Triangle old_u = tr.triangles[u];
-    int f = opposite_index(old_u, a, b);
-    int32_t d = old_u.v[f];
-    int32_t n_ad = old_u.nb[(f + 1) % 3]; // u runs d, b, a: opposite b is a-d
-    int32_t n_db = old_u.nb[(f + 2) % 3];
+    EdgeView tv = view_from_edge(tr.triangles[t], e);
+    int32_t p = tv.corner, a = tv.a, b = tv.b, u = tv.across_ab;
+    int32_t n_bp = tv.across_b_corner, n_pa = tv.across_corner_a;
+    EdgeView uv = view_from_edge(tr.triangles[u], opposite_index(tr.triangles[u], a, b));
+    int32_t d = uv.corner;
+    int32_t n_ad = uv.across_b_corner; // u runs d, b, a: opposite b is a-d
+    int32_t n_db = uv.across_corner_a;
     set_triangle(tr, t, p, a, d, n_ad, u, n_pa);
     set_triangle(tr, u, p, d, b, n_db, n_bp, t);
     replace_neighbour(tr, n_ad, u, t);
@@ -191,21 +199,16 @@ static void insert_inside(Triangulation& tr, int32_t t, int32_t p)
 // p on the edge of t opposite v[e]: t and its neighbour across that edge split in two each.
 static void insert_on_edge(Triangulation& tr, int32_t t, int e, int32_t p)
 {
-    Triangle old_t = tr.triangles[t];
-    int32_t c = old_t.v[e];
-    int32_t a = old_t.v[(e + 1) % 3];
-    int32_t b = old_t.v[(e + 2) % 3];
-    int32_t n_bc = old_t.nb[(e + 1) % 3];
-    int32_t n_ca = old_t.nb[(e + 2) % 3];
-    int32_t u = old_t.nb[e];
+    EdgeView tv = view_from_edge(tr.triangles[t], e);
+    int32_t c = tv.corner, a = tv.a, b = tv.b, u = tv.across_ab;
+    int32_t n_bc = tv.across_b_corner, n_ca = tv.across_corner_a;
     int32_t t2 = new_triangle(tr);
     int32_t u2 = -1;
     if (u >= 0) {
-        Triangle old_u = tr.triangles[u];
-        int f = opposite_index(old_u, a, b);
-        int32_t d = old_u.v[f];
-        int32_t n_ad = old_u.nb[(f + 1) % 3];
-        int32_t n_db = old_u.nb[(f + 2) % 3];
+        EdgeView uv = view_from_edge(tr.triangles[u], opposite_index(tr.triangles[u], a, b));
+        int32_t d = uv.corner;
+        int32_t n_ad = uv.across_b_corner;
+        int32_t n_db = uv.across_corner_a;
         u2 = new_triangle(tr);
         set_triangle(tr, u, p, d, b, n_db, t2, u2);
         set_triangle(tr, u2, p, a, d, n_ad, u, t);

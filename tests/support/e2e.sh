@@ -1,9 +1,38 @@
-# Sourced by the end-to-end scripts that drive the real demo binary: their verdicts, waiting
-# for the demo to end, keys sent to its window, its window's place and size, and whether the
-# question box is up. Callers set failures=0 first.
+# Sourced by the end-to-end scripts that drive the real demo binary: their verdicts, starting
+# the demo, waiting for it to end, keys sent to its window, its window's place and size, and
+# whether the question box is up. Failures are counted in failures from here on.
 
+failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; }
+
+# make_work_dir <name>: a fresh folder for the script's files, removed with all it holds when
+# the script ends or is interrupted; sets work.
+make_work_dir()
+{
+    work=$(mktemp -d "${TMPDIR:-/tmp}/tiva_$1_XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    trap 'exit 1' INT TERM
+}
+
+# start_demo <program> <folder> <seconds> <stdout file> <stderr file> [argument...]
+# Starts the program in the background from folder, ended by timeout after that many seconds
+# (status 124), its streams in the two files (one file when both name the same); sets pid.
+start_demo()
+{
+    program=$1
+    folder=$2
+    limit=$3
+    out=$4
+    err=$5
+    shift 5
+    if [ "$out" = "$err" ]; then
+        (cd "$folder" && exec timeout "$limit" "$program" "$@" >"$out" 2>&1) &
+    else
+        (cd "$folder" && exec timeout "$limit" "$program" "$@" >"$out" 2>"$err") &
+    fi
+    pid=$!
+}
 
 # A child that has ended but is not yet reaped still answers kill -0: look at its state.
 running() { ps -o stat= -p "$1" 2>/dev/null | grep -qv Z; }

@@ -1,6 +1,10 @@
+// Small helpers shared by the tests: pixel read-back, captured console output, temporary
+// folders and files.
+
 #include "test_support.h"
 
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +33,49 @@ double mean_channel(int x, int y, int width, int height, int channel)
     for (size_t i = 0; i < pixels.size(); i += 4)
         sum += pixels[i + channel];
     return sum / (static_cast<double>(width) * height);
+}
+
+Picture read_back_buffer(int width, int height)
+{
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.rgb.resize(static_cast<size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, p.rgb.data());
+    return p;
+}
+
+void expect_gl_state(std::initializer_list<GlStateRow> rows)
+{
+    for (const GlStateRow& row : rows) {
+        GLint value = 0;
+        if (row.capability)
+            value = glIsEnabled(row.state) ? 1 : 0;
+        else
+            glGetIntegerv(row.state, &value);
+        EXPECT_EQ(value, row.want) << row.name;
+    }
+}
+
+void expect_viewport(int x, int y, int width, int height)
+{
+    GLint v[4];
+    glGetIntegerv(GL_VIEWPORT, v);
+    EXPECT_EQ(v[0], x);
+    EXPECT_EQ(v[1], y);
+    EXPECT_EQ(v[2], width);
+    EXPECT_EQ(v[3], height);
+}
+
+void expect_current_colour(float r, float g, float b)
+{
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[0], r);
+    EXPECT_FLOAT_EQ(colour[1], g);
+    EXPECT_FLOAT_EQ(colour[2], b);
 }
 
 bool near_rgb(Rgb a, Rgb b, int tolerance)
