@@ -93,6 +93,12 @@ int main(int argc, char** argv)
     for (long i = 0; i < analyses; i++) compute_spectrum(mono.data(), SPECTRUM_FLAT_SCALE, magnitudes);
     double fft_cpu = cpu_seconds() - cpu0;
 
+    // The per-stream scale measured when the stream opens: a sample of windows, by seeking.
+    cpu0 = cpu_seconds();
+    SpectrumScale scale = measure_spectrum_scale(reinterpret_cast<const unsigned char*>(ogg.data()),
+                                                 ogg.size());
+    double scale_cpu = cpu_seconds() - cpu0;
+
     if (!FSOUND_Init(44100, 32, 0)) {
         std::printf("FSOUND_Init failed: error %d\n", FSOUND_GetError());
         return 1;
@@ -151,6 +157,11 @@ int main(int argc, char** argv)
                 100.0 * fft_cpu / seconds, fft_cpu);
     std::printf("  playing / (decoding + spectra alone)        : %6.2fx\n",
                 play_cpu / (decode_cpu + fft_cpu));
+    std::printf("\nStream scale measured at open (%d windows): %.1f ms, %.3fx decoding the whole file "
+                "(gains %.4g %.4g %.4g %.4g)\n",
+                SPECTRUM_SCALE_WINDOWS, scale_cpu * 1000.0, scale_cpu / decode_cpu,
+                static_cast<double>(scale.band_gain[0]), static_cast<double>(scale.band_gain[1]),
+                static_cast<double>(scale.band_gain[2]), static_cast<double>(scale.band_gain[3]));
     std::printf("\nPosition clock, %ld reads about 5 ms apart while playing:\n", smooth.count);
     std::printf("  step error vs monotonic clock, smoothed     : mean %.2f ms, max %.2f ms "
                 "(from %+.2f to %+.2f)\n",
