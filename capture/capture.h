@@ -53,6 +53,8 @@ const char* capture_usage();
 // Milliseconds of music time at which frame n is drawn: n / fps, truncated to whole ms as
 // the live layer reports its position.
 int32_t frame_ms(int64_t n, int fps);
+// Frames drawn before the music has been heard to its end: the frame count of a whole capture.
+int64_t frames_in_music(const DecodedMusic& music, int fps);
 // First frame at or after a time in seconds (a hair of rounding slack, so 2.0 s at 60 fps
 // is frame 120).
 int64_t first_frame_at(double seconds, int fps);

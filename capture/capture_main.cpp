@@ -62,8 +62,7 @@ static void draw_frame(int64_t n)
 
 static int scene_of_frame(int64_t n)
 {
-    set_offline_clock(frame_ms(n, capture_fps));
-    return scene_for_time(static_cast<float>(beat_time()));
+    return scene_for_time(static_cast<float>(blocks_at_ms(frame_ms(n, capture_fps))));
 }
 
 // Brings the shared random sequence and the back buffer to where the demo has them when
@@ -176,7 +175,7 @@ int main(int argc, char** argv)
     int rate = music.audio.rate;
 
     // The frame range [first, end): frames drawn before the music has been heard to its end.
-    int64_t music_end = (music.frames * options.fps + rate - 1) / rate;
+    int64_t music_end = frames_in_music(music, options.fps);
     int64_t first = 0, end = 0;
     if (options.output == OUTPUT_STILL) {
         if (options.still_seconds >= length)

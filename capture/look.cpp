@@ -93,8 +93,7 @@ static void put(std::vector<unsigned char>* image, int x, int y, const unsigned 
 
 int look_part(int32_t ms)
 {
-    float t = static_cast<float>(static_cast<double>(ms) * MUSIC_BPM / 960000.0);
-    int scene = scene_for_time(t);
+    int scene = scene_for_time(static_cast<float>(blocks_at_ms(ms)));
     if (scene == SCENE_INTRO) return LOOK_INTRO;
     if (scene == SCENE_END) return LOOK_END;
     return 1 + scene;
@@ -110,7 +109,7 @@ const char* look_part_name(int part)
 std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
                                    std::vector<unsigned char>* sheet)
 {
-    int64_t count = (music.frames * fps + music.audio.rate - 1) / music.audio.rate;
+    int64_t count = frames_in_music(music, fps);
     std::vector<LookFrame> frames;
     frames.reserve(static_cast<size_t>(count));
 

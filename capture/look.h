@@ -37,7 +37,7 @@ struct LookTable {
     LookPart part[LOOK_PARTS];
 };
 
-// Part of the demo a frame drawn at music time ms belongs to.
+// Part of the demo a frame drawn at music time ms belongs to, at the tempo already set.
 int look_part(int32_t ms);
 // "intro", "scene_0" ... "scene_6", "scene_end".
 const char* look_part_name(int part);

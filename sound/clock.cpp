@@ -1,6 +1,7 @@
 // Beat clock and spectrum bands: the music time in 16-beat blocks and the four band levels.
 
 #include "sound/sound.h"
+#include "sound/spectrum.h"
 
 // ---------------------------------------------------------------------------------------
 // Data
@@ -15,11 +16,12 @@ float high_level = 0.0f;
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-// Single-precision running sum of bins [first, last], from 0, in rising bin order.
-static float band_sum(const float* spectrum, int first, int last)
+// Single-precision running sum of one band's bins, from 0, in rising bin order.
+static float band_sum(const float* spectrum, int band)
 {
     float sum = 0.0f;
-    for (int bin = first; bin <= last; bin++) sum += spectrum[bin];
+    for (int bin = SPECTRUM_BAND_FIRST_BIN[band]; bin < SPECTRUM_BAND_FIRST_BIN[band + 1]; bin++)
+        sum += spectrum[bin];
     return sum;
 }
 
@@ -28,15 +30,19 @@ static float band_sum(const float* spectrum, int first, int last)
 
 double beat_time()
 {
-    int32_t ms = FSOUND_Stream_GetTime(music_stream);
+    return blocks_at_ms(FSOUND_Stream_GetTime(music_stream));
+}
+
+double blocks_at_ms(int32_t ms)
+{
     return static_cast<double>(ms) * static_cast<double>(music_bpm) * MS_TO_BLOCKS_PER_BPM;
 }
 
 void update_band_levels()
 {
     const float* spectrum = FSOUND_DSP_GetSpectrum(); // never null: zeros when silent
-    bass_level = band_sum(spectrum, 0, 15);
-    low_level = band_sum(spectrum, 16, 63);
-    mid_level = band_sum(spectrum, 64, 127);
-    high_level = band_sum(spectrum, 128, 511);
+    bass_level = band_sum(spectrum, 0);
+    low_level = band_sum(spectrum, 1);
+    mid_level = band_sum(spectrum, 2);
+    high_level = band_sum(spectrum, 3);
 }

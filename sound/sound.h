@@ -41,6 +41,8 @@ extern float high_level; // bins 128-511
 
 // Play position in 16-beat blocks (not beats) at music_bpm: t = 4 is 64 beats in.
 double beat_time();
+// The same clock for any play position in ms: what beat_time reads when the stream is there.
+double blocks_at_ms(int32_t ms);
 // Fetches the spectrum and rewrites the four levels as single-precision sums.
 void update_band_levels();
 

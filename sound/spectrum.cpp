@@ -35,27 +35,28 @@ static void raw_magnitudes(const float* mono, float* magnitudes)
         magnitudes[k] = std::sqrt(fft_out[k].r * fft_out[k].r + fft_out[k].i * fft_out[k].i);
 }
 
-// The mono mix of the SPECTRUM_WINDOW frames that end at `end`, decoded after a seek.
-static bool read_window(OggVorbis_File* file, int channels, int64_t end, float* mono)
+// The mono mix of the SPECTRUM_WINDOW frames that end at `end`, decoded after a seek into
+// frames (SPECTRUM_WINDOW interleaved frames of the file's channels).
+static bool read_window(OggVorbis_File* file, int channels, int64_t end, float* frames, float* mono)
 {
     if (ov_pcm_seek(file, end - SPECTRUM_WINDOW) != 0) return false;
-    std::vector<float> frames(static_cast<size_t>(SPECTRUM_WINDOW) * channels);
     int got = 0;
     while (got < SPECTRUM_WINDOW) {
-        long n = read_ogg_frames(file, frames.data() + static_cast<size_t>(got) * channels,
+        long n = read_ogg_frames(file, frames + static_cast<size_t>(got) * channels,
                                  SPECTRUM_WINDOW - got);
         if (n <= 0) return false;
         got += static_cast<int>(n);
     }
-    mix_to_mono(frames.data(), channels, SPECTRUM_WINDOW, mono);
+    mix_to_mono(frames, channels, SPECTRUM_WINDOW, mono);
     return true;
 }
 
 // One band's level at a given gain (bins clamped to 1), at the band's SPECTRUM_TARGET_QUANTILE
-// of the windows from the quietest.
-static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain)
+// of the windows from the quietest; levels is scratch space of one float per window.
+static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain,
+                               std::vector<float>& levels)
 {
-    std::vector<float> levels(windows);
+    levels.resize(windows);
     for (size_t w = 0; w < windows; w++) {
         const float* m = &raw[w * SPECTRUM_SIZE];
         float sum = 0.0f;
@@ -100,7 +101,8 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
     if (open_ogg_memory(&reader, &file) != 0) return SPECTRUM_FLAT_SCALE;
     int channels = ov_info(&file, -1)->channels;
     int64_t total = ov_pcm_total(&file, -1);
-    std::vector<float> raw;
+    std::vector<float> raw, levels;
+    std::vector<float> frames(static_cast<size_t>(SPECTRUM_WINDOW) * (channels > 0 ? channels : 1));
     std::vector<float> mono(SPECTRUM_WINDOW);
     size_t windows = 0;
     if (channels > 0 && total >= SPECTRUM_WINDOW) {
@@ -108,7 +110,7 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
         for (int w = 0; w < SPECTRUM_SCALE_WINDOWS; w++) {
             int64_t end = SPECTRUM_WINDOW + (total - SPECTRUM_WINDOW) * (2 * w + 1) /
                                                 (2 * SPECTRUM_SCALE_WINDOWS);
-            if (!read_window(&file, channels, end, mono.data())) continue;
+            if (!read_window(&file, channels, end, frames.data(), mono.data())) continue;
             raw_magnitudes(mono.data(), &raw[windows * SPECTRUM_SIZE]);
             windows++;
         }
@@ -121,11 +123,11 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
     for (int band = 0; band < SPECTRUM_BANDS; band++) {
         float target = SPECTRUM_TARGET_LEVEL[band];
         double low = std::log(SPECTRUM_MIN_GAIN), high = std::log(SPECTRUM_MAX_GAIN);
-        if (level_at_quantile(raw, windows, band, SPECTRUM_MAX_GAIN) <= target) low = high;
-        else if (level_at_quantile(raw, windows, band, SPECTRUM_MIN_GAIN) >= target) high = low;
+        if (level_at_quantile(raw, windows, band, SPECTRUM_MAX_GAIN, levels) <= target) low = high;
+        else if (level_at_quantile(raw, windows, band, SPECTRUM_MIN_GAIN, levels) >= target) high = low;
         for (int i = 0; i < 40 && high - low > 1e-4; i++) {
             double mid = 0.5 * (low + high);
-            if (level_at_quantile(raw, windows, band, static_cast<float>(std::exp(mid))) < target)
+            if (level_at_quantile(raw, windows, band, static_cast<float>(std::exp(mid)), levels) < target)
                 low = mid;
             else
                 high = mid;
