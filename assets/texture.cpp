@@ -1,6 +1,9 @@
 // JPEG pictures decoded with libjpeg (version-62 interface) and uploaded as RGBA textures.
 
 #include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,12 @@
 #include <jpeglib.h>
 
 #include "assets/assets.h"
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+// The largest picture file read, in bytes: a 16384x16384 JPEG at high quality stays below.
+constexpr long long LARGEST_PICTURE_FILE = 64LL * 1024 * 1024;
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -76,14 +85,42 @@ static bool ask_for_rgb(jpeg_decompress_struct* info)
 // ---------------------------------------------------------------------------------------
 // Decoding and upload
 
-// No recovery point is set: a fatal libjpeg error prints its message and exits with 1.
-unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
+// The picture file opened for reading if it is a regular file within the size limit; null
+// after its one-line message otherwise. Opened without waiting: a FIFO in place of a
+// picture would otherwise hold the start for good.
+static FILE* open_picture(const char* path)
 {
-    FILE* file = fopen(path, "rb");
-    if (!file) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0) close(fd);
         fprintf(stderr, "Can't open %s\n", path);
         return nullptr;
     }
+    if (!S_ISREG(info.st_mode)) {
+        fprintf(stderr, "Can't use %s: not a regular file\n", path);
+        close(fd);
+        return nullptr;
+    }
+    if (static_cast<long long>(info.st_size) > LARGEST_PICTURE_FILE) {
+        fprintf(stderr, "Can't use %s: %lld bytes, more than the %lld a picture may have\n", path,
+                static_cast<long long>(info.st_size), LARGEST_PICTURE_FILE);
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        fprintf(stderr, "Can't open %s\n", path);
+        close(fd);
+    }
+    return file;
+}
+
+// No recovery point is set: a fatal libjpeg error prints its message and exits with 1.
+unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
+{
+    FILE* file = open_picture(path);
+    if (!file) return nullptr;
 
     jpeg_decompress_struct info;
     jpeg_error_mgr error_manager;

@@ -48,13 +48,16 @@ constexpr int FSOUND_ERR_CHANNEL_ALLOC = 16;
 float FSOUND_GetVersion();
 signed char FSOUND_SetOutput(int output_type);
 signed char FSOUND_SetDriver(int driver);
-// Opens the default audio device at mix_rate; with no sound device, falls back to silent
-// output at real-time pace and prints one line. False (error 3) only if nothing opens.
+// Opens the default audio device at mix_rate; with no sound device, or a driver that
+// crashes or hangs when a child process tries it first, falls back to silent output at
+// real-time pace and prints one line. False (error 3) only if nothing opens.
 signed char FSOUND_Init(int mix_rate, int max_software_channels, unsigned int flags);
 int FSOUND_GetError();
 
 // With FSOUND_LOADMEMORY, data is the file's bytes and length their count; the bytes must
-// stay allocated while the stream lives. Null (error 10) if it is not a playable Ogg Vorbis.
+// stay allocated while the stream lives. Null (error 10) if it is not a playable Ogg Vorbis:
+// links that differ in channels or rate, a rate outside 8-192 kHz, more than 8 channels,
+// or bytes the decoder crashes on (its scale is measured in a child process).
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int length);
 signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
                                          void* userdata);
@@ -87,6 +90,7 @@ int fsound_handed_ms();
 
 extern float fsound_version_override;         // > 0: FSOUND_GetVersion reports this instead
 extern const char* fsound_fallback_driver;    // SDL driver tried when no device opens: "dummy"
+extern void (*fsound_probe_hook)();           // non-null: the driver probe's child calls it first
 // Offline clock and spectrum (capture, tests); tiva-capture sets them, the demo never does.
 extern const float* fsound_spectrum_override; // non-null: GetSpectrum returns a copy of these 512
 extern int32_t fsound_time_override_ms;       // >= 0: Stream_GetTime reports this; set_offline_clock writes it

@@ -6,6 +6,7 @@
 //   the device for the spectrum, and stamps the position clock;
 //   the main thread reads the clock and the spectrum.
 #include "sound/fsound.h"
+#include "sound/child_process.h"
 #include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
 
@@ -28,6 +29,9 @@ constexpr int DECODE_FRAMES = 2048;        // frames the stream thread moves per
 constexpr int MAX_FILE_CHANNELS = 8;
 constexpr int HISTORY_FRAMES = 32768;      // mono samples handed to the device, for the spectrum
 constexpr int STREAM_THREAD_SLEEP_MS = 10; // idle wait of the stream thread, ring full
+// A backend that answers in none of this is taken for a broken one: PulseAudio connects
+// in tens of ms.
+constexpr int DRIVER_PROBE_TIMEOUT_MS = 3000;
 
 struct FSOUND_DSPUNIT {
     std::atomic<bool> active;
@@ -54,6 +58,7 @@ struct ClockStamp {
 
 float fsound_version_override = 0.0f;
 const char* fsound_fallback_driver = "dummy";
+void (*fsound_probe_hook)() = nullptr;
 const float* fsound_spectrum_override = nullptr;
 int32_t fsound_time_override_ms = -1;
 
@@ -268,6 +273,33 @@ static SDL_AudioDeviceID open_device(int rate, SDL_AudioSpec* obtained)
     return SDL_OpenAudioDevice(nullptr, 0, &wanted, obtained, 0);
 }
 
+// In a child: does the default driver open a device? Some backends crash on an odd server
+// (PulseAudio with no sink at all dereferences a null default sink), which must not end
+// the demo.
+static void probe_default_driver(const void* rate, void* result)
+{
+    if (fsound_probe_hook) fsound_probe_hook();
+    SDL_AudioSpec obtained;
+    bool opened = false;
+    if (SDL_AudioInit(nullptr) == 0) {
+        SDL_AudioDeviceID id = open_device(*static_cast<const int*>(rate), &obtained);
+        opened = id != 0;
+        if (opened) SDL_CloseAudioDevice(id);
+        SDL_AudioQuit();
+    }
+    *static_cast<unsigned char*>(result) = opened ? 1 : 0;
+}
+
+// True if the default driver opened a device in a child that then ended cleanly, or if no
+// child could be made to ask (the driver is then tried here, as it always was).
+static bool default_driver_opens(int rate)
+{
+    unsigned char opened = 0;
+    ChildOutcome outcome = run_in_child(probe_default_driver, &rate, &opened, sizeof opened,
+                                        DRIVER_PROBE_TIMEOUT_MS);
+    return outcome == CHILD_NO_FORK || (outcome == CHILD_DONE && opened);
+}
+
 // Runs at exit (Escape, end of music): no audio or stream thread may outlive main's statics.
 static void close_at_exit()
 {
@@ -300,7 +332,7 @@ signed char FSOUND_Init(int mix_rate, int, unsigned int)
     }
     SDL_AudioSpec obtained;
     SDL_AudioDeviceID id = 0;
-    if (SDL_AudioInit(nullptr) == 0) {
+    if (default_driver_opens(mix_rate) && SDL_AudioInit(nullptr) == 0) {
         id = open_device(mix_rate, &obtained);
         if (id == 0) SDL_AudioQuit();
     }
@@ -359,8 +391,10 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
         last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
-    vorbis_info* info = ov_info(&stream->file, -1);
-    if (info->channels > MAX_FILE_CHANNELS) {
+    // links of another shape, rates no output resamples sanely, more channels than the
+    // decode buffer holds
+    vorbis_info* info = ov_info(&stream->file, 0);
+    if (!ogg_links_playable(&stream->file) || info->channels > MAX_FILE_CHANNELS) {
         ov_clear(&stream->file);
         std::free(stream);
         last_error = FSOUND_ERR_FILE_FORMAT;
@@ -377,7 +411,15 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
         last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
-    stream->scale = measure_spectrum_scale(stream->reader.data, stream->reader.size);
+    // measured in a child: a decoder that crashes on these bytes would crash playback too
+    if (!measure_spectrum_scale_contained(stream->reader.data, stream->reader.size,
+                                          &stream->scale)) {
+        SDL_FreeAudioStream(stream->converter);
+        ov_clear(&stream->file);
+        std::free(stream);
+        last_error = FSOUND_ERR_FILE_FORMAT;
+        return nullptr;
+    }
     last_error = FSOUND_ERR_NONE;
     return stream;
 }

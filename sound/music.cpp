@@ -2,10 +2,15 @@
 
 #include "sound/sound.h"
 
+#include <unistd.h>
+
 #include <atomic>
-#include <climits>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "sound/ogg_memory.h"
 
 // ---------------------------------------------------------------------------------------
 // Data
@@ -56,6 +61,19 @@ static void fail(const char* text)
     FSOUND_Close();
 }
 
+// Exactly size bytes from fd into block: false on an error or a short file.
+static bool read_whole(int fd, char* block, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, block + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Functions
 
@@ -80,20 +98,22 @@ void start_music(const char* path, float bpm)
         fail(sound_error_text(static_cast<uint32_t>(FSOUND_GetError())));
         return;
     }
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
+    // Opened without waiting and judged before reading: a FIFO would block the start for
+    // good, a device or a huge file would be read for ever or into gigabytes of memory.
+    int64_t size = 0;
+    const char* why = nullptr;
+    int file = open_data_file(path, LARGEST_DATA_FILE, &size, &why);
+    if (file < 0 && std::strcmp(why, "missing") == 0) {
         fail("File Not Found");
         return;
     }
-    // A size that cannot be taken (a folder reports LONG_MAX) or passed on as an int, a
-    // block that cannot be had or a short read end like a file the library cannot load.
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    // A folder, a FIFO or a device, a file above the limit, a block that cannot be had or
+    // a short read end like a file the library cannot load.
     char* block = nullptr;
-    bool loaded = size >= 0 && size <= INT_MAX && std::fseek(file, 0, SEEK_SET) == 0 &&
-                  (block = static_cast<char*>(std::malloc(size > 0 ? size : 1))) != nullptr &&
-                  (size == 0 || std::fread(block, static_cast<size_t>(size), 1, file) == 1);
-    std::fclose(file);
+    bool loaded = file >= 0 &&
+                  (block = static_cast<char*>(std::malloc(size > 0 ? static_cast<size_t>(size) : 1))) != nullptr &&
+                  read_whole(file, block, static_cast<size_t>(size));
+    if (file >= 0) close(file);
     if (!loaded) {
         std::free(block);
         fail(sound_error_text(ERROR_LOADING_FILE));

@@ -2,6 +2,9 @@
 
 #include "sound/ogg_memory.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>
@@ -15,10 +18,12 @@ static size_t memory_read(void* buffer, size_t size, size_t count, void* source)
     OggMemoryReader* reader = static_cast<OggMemoryReader*>(source);
     if (size == 0) return 0;
     size_t left = reader->size - reader->position;
+    if (left > reader->budget) left = reader->budget;
     size_t items = count;
     if (items > left / size) items = left / size;
     std::memcpy(buffer, reader->data + reader->position, items * size);
     reader->position += items * size;
+    reader->budget -= items * size;
     return items;
 }
 
@@ -47,23 +52,39 @@ int open_ogg_memory(OggMemoryReader* reader, OggVorbis_File* file)
     // close stays null: the block belongs to the caller
     ov_callbacks callbacks = {memory_read, memory_seek, nullptr, memory_tell};
     reader->position = 0;
+    reader->budget = SIZE_MAX; // opening reads what it needs; a caller may set a budget after
     return ov_open_callbacks(reader, file, nullptr, 0, callbacks);
+}
+
+bool ogg_links_playable(OggVorbis_File* file)
+{
+    vorbis_info* first = ov_info(file, 0);
+    if (!first || first->rate < LOWEST_MUSIC_RATE || first->rate > HIGHEST_MUSIC_RATE)
+        return false;
+    long links = ov_streams(file);
+    for (long i = 1; i < links; i++) {
+        vorbis_info* link = ov_info(file, static_cast<int>(i));
+        if (!link || link->channels != first->channels || link->rate != first->rate) return false;
+    }
+    return true;
 }
 
 long read_ogg_frames(OggVorbis_File* file, float* frames, int max_frames)
 {
-    int channels = ov_info(file, -1)->channels;
+    // Callers size their buffers by the first link; ov_info(file, -1) would follow the link
+    // being read, which a chained file may change between two calls.
+    vorbis_info* first = ov_info(file, 0);
+    int channels = first->channels;
     for (;;) {
         float** pcm = nullptr;
         int section = 0;
         long count = ov_read_float(file, &pcm, max_frames, &section);
         if (count == OV_HOLE) continue; // a gap in the pages: decoding resumes after it
         if (count <= 0) return count;
-        // a chained file may change its channel count; keep the first one's layout
-        int have = ov_info(file, section)->channels;
+        vorbis_info* link = ov_info(file, section);
+        if (!link || link->channels != channels || link->rate != first->rate) return OV_EBADLINK;
         for (long i = 0; i < count; i++)
-            for (int c = 0; c < channels; c++)
-                frames[i * channels + c] = pcm[c < have ? c : have - 1][i];
+            for (int c = 0; c < channels; c++) frames[i * channels + c] = pcm[c][i];
         return count;
     }
 }
@@ -75,7 +96,11 @@ bool decode_ogg_memory(const unsigned char* data, size_t size, DecodedAudio* out
     reader.size = size;
     OggVorbis_File file;
     if (open_ogg_memory(&reader, &file) != 0) return false;
-    vorbis_info* info = ov_info(&file, -1);
+    if (!ogg_links_playable(&file)) {
+        ov_clear(&file);
+        return false;
+    }
+    vorbis_info* info = ov_info(&file, 0);
     out->channels = info->channels;
     out->rate = static_cast<int>(info->rate);
     out->samples.clear();
@@ -88,18 +113,40 @@ bool decode_ogg_memory(const unsigned char* data, size_t size, DecodedAudio* out
     return true;
 }
 
+int open_data_file(const char* path, int64_t largest, int64_t* size, const char** why)
+{
+    *size = 0;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        if (fd >= 0) close(fd);
+        *why = "missing";
+        return -1;
+    }
+    *size = static_cast<int64_t>(info.st_size);
+    if (!S_ISREG(info.st_mode)) *why = "not a regular file";
+    else if (*size > largest) *why = "too large";
+    else return fd;
+    close(fd);
+    return -1;
+}
+
 bool read_file_bytes(const char* path, std::vector<unsigned char>* bytes)
 {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    int64_t size = 0;
+    const char* why = nullptr;
+    int fd = open_data_file(path, LARGEST_DATA_FILE, &size, &why);
+    if (fd < 0) return false;
     bytes->clear();
+    bytes->reserve(static_cast<size_t>(size));
     unsigned char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    ssize_t got;
+    // a file that grows while it is read stops at the limit
+    while ((got = read(fd, buffer, sizeof buffer)) > 0 &&
+           bytes->size() + static_cast<size_t>(got) <= static_cast<size_t>(LARGEST_DATA_FILE))
         bytes->insert(bytes->end(), buffer, buffer + got);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    close(fd);
+    return got == 0;
 }
 
 bool decode_ogg_file(const char* path, DecodedAudio* out)

@@ -51,6 +51,19 @@ static bool read_window(OggVorbis_File* file, int channels, int64_t end, float* 
     return true;
 }
 
+// Windows are visited coarse to fine (bit-reversed order over the next power of two), so
+// the windows measured before the read budget runs out still spread over the whole file.
+constexpr int SCALE_ORDER_BITS = 8;
+constexpr int SCALE_ORDER_SIZE = 1 << SCALE_ORDER_BITS;
+static_assert(SPECTRUM_SCALE_WINDOWS <= SCALE_ORDER_SIZE, "order covers every window");
+
+static int bit_reversed(int i)
+{
+    int r = 0;
+    for (int b = 0; b < SCALE_ORDER_BITS; b++) r |= ((i >> b) & 1) << (SCALE_ORDER_BITS - 1 - b);
+    return r;
+}
+
 // One band's level at a given gain (bins clamped to 1), at the band's SPECTRUM_TARGET_QUANTILE
 // of the windows from the quietest; levels is scratch space of one float per window.
 static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain,
@@ -99,7 +112,12 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
     reader.size = size;
     OggVorbis_File file;
     if (open_ogg_memory(&reader, &file) != 0) return SPECTRUM_FLAT_SCALE;
-    int channels = ov_info(&file, -1)->channels;
+    if (!ogg_links_playable(&file)) {
+        ov_clear(&file);
+        return SPECTRUM_FLAT_SCALE;
+    }
+    reader.budget = SPECTRUM_SCALE_READ_BUDGET;
+    int channels = ov_info(&file, 0)->channels;
     int64_t total = ov_pcm_total(&file, -1);
     std::vector<float> raw, levels;
     std::vector<float> frames(static_cast<size_t>(SPECTRUM_WINDOW) * (channels > 0 ? channels : 1));
@@ -107,9 +125,15 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
     size_t windows = 0;
     if (channels > 0 && total >= SPECTRUM_WINDOW) {
         raw.resize(static_cast<size_t>(SPECTRUM_SCALE_WINDOWS) * SPECTRUM_SIZE);
-        for (int w = 0; w < SPECTRUM_SCALE_WINDOWS; w++) {
-            int64_t end = SPECTRUM_WINDOW + (total - SPECTRUM_WINDOW) * (2 * w + 1) /
-                                                (2 * SPECTRUM_SCALE_WINDOWS);
+        // Window w ends at WINDOW + span * (2w + 1) / (2 * WINDOWS), in two parts so that
+        // no product overflows, whatever granule position the last page claims.
+        const int64_t halves = 2 * SPECTRUM_SCALE_WINDOWS;
+        int64_t span = total - SPECTRUM_WINDOW;
+        int64_t step = span / halves, rest = span % halves;
+        for (int i = 0; i < SCALE_ORDER_SIZE && reader.budget > 0; i++) {
+            int w = bit_reversed(i);
+            if (w >= SPECTRUM_SCALE_WINDOWS) continue;
+            int64_t end = SPECTRUM_WINDOW + step * (2 * w + 1) + rest * (2 * w + 1) / halves;
             if (!read_window(&file, channels, end, frames.data(), mono.data())) continue;
             raw_magnitudes(mono.data(), &raw[windows * SPECTRUM_SIZE]);
             windows++;

@@ -33,6 +33,10 @@ constexpr float SPECTRUM_TARGET_LEVEL[SPECTRUM_BANDS] = {3.5f, 2.0f, 0.45f, 5.5f
 constexpr float SPECTRUM_MIN_GAIN = SPECTRUM_GAIN / 8.0f;
 constexpr float SPECTRUM_MAX_GAIN = SPECTRUM_GAIN * 64.0f;
 constexpr int SPECTRUM_SCALE_WINDOWS = 160; // evenly spaced windows measured per stream
+// Bytes the scale's seeks and decoding may read from the file, whatever its size: an
+// ordinary file of any length reads a few MB for all its windows; one whose pages hide
+// their positions makes every seek scan, and then gets fewer windows, not a minute of work.
+constexpr size_t SPECTRUM_SCALE_READ_BUDGET = 24u * 1024 * 1024;
 
 // Mono mix of interleaved frames: the mean of the channels of each frame.
 void mix_to_mono(const float* frames, int channels, size_t frame_count, float* mono);
@@ -43,7 +47,16 @@ void mix_to_mono(const float* frames, int channels, size_t frame_count, float* m
 void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magnitudes);
 
 // The scale of an Ogg Vorbis stream held in memory, from SPECTRUM_SCALE_WINDOWS windows
-// evenly spaced over it (decoded by seeking, a few tens of ms). SPECTRUM_FLAT_SCALE if the
-// bytes cannot be decoded. The live layer and the offline replay both call it on the
+// evenly spaced over it (decoded by seeking, a few tens of ms), or as many of them as
+// SPECTRUM_SCALE_READ_BUDGET allows. SPECTRUM_FLAT_SCALE if the bytes cannot be decoded
+// or ogg_links_playable refuses them. The live layer and the offline replay both call it on the
 // file's bytes, so both scale the spectrum identically.
 SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size);
+
+// measure_spectrum_scale run in a child process, so a decoder that crashes on crafted data
+// ends only the child. True with the scale; false if the child died on the bytes (they
+// are unreadable: any decode of them may crash). A child still measuring after
+// SPECTRUM_SCALE_TIMEOUT_MS is killed and the flat scale used; where no child can be made
+// the scale is measured in this process.
+constexpr int SPECTRUM_SCALE_TIMEOUT_MS = 1000;
+bool measure_spectrum_scale_contained(const unsigned char* ogg, size_t size, SpectrumScale* scale);
