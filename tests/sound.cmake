@@ -26,3 +26,17 @@ add_test(NAME sound_end_hidden
                  $<TARGET_FILE:test_sound_make_ogg> ${PROJECT_SOURCE_DIR} ${TIVA_DATA_DIR} 3)
 set_tests_properties(sound_end_exit sound_failures sound_end_hidden
                      PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)
+# Writes one crafted file of the crafted-file corpus (tests/make_sound_corpus.sh).
+add_executable(test_sound_craft_ogg ${PROJECT_SOURCE_DIR}/tests/test_sound_craft_ogg.cpp)
+target_link_libraries(test_sound_craft_ogg PRIVATE tiva_test_ogg)
+# The crafted-file corpus, made afresh by the script, then played through the sound layer.
+set(TIVA_SOUND_CORPUS ${CMAKE_BINARY_DIR}/sound_corpus)
+add_test(NAME sound_corpus_make
+         COMMAND sh ${PROJECT_SOURCE_DIR}/tests/make_sound_corpus.sh ${TIVA_SOUND_CORPUS}
+                 $<TARGET_FILE:test_sound_craft_ogg>)
+set_tests_properties(sound_corpus_make PROPERTIES FIXTURES_SETUP sound_corpus)
+tiva_test(test_sound_corpus ${PROJECT_SOURCE_DIR}/tests/test_sound_corpus.cpp)
+target_link_libraries(test_sound_corpus PRIVATE PkgConfig::VORBIS)
+target_compile_definitions(test_sound_corpus PRIVATE TIVA_SOUND_CORPUS="${TIVA_SOUND_CORPUS}")
+set_tests_properties(test_sound_corpus PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy
+                     FIXTURES_REQUIRED sound_corpus)
