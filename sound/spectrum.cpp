@@ -64,6 +64,48 @@ static int bit_reversed(int i)
     return r;
 }
 
+// For a file whose seeks are slow: windows taken on a linear pass from the start, one every
+// stride frames, as far as SPECTRUM_SCALE_LINEAR_BUDGET bytes of the file reach. Their raw
+// magnitudes go to raw; returns how many.
+static size_t linear_windows(const unsigned char* ogg, size_t size, std::vector<float>& raw)
+{
+    OggMemoryReader reader;
+    reader.data = ogg;
+    reader.size = size;
+    OggVorbis_File file;
+    if (open_ogg_memory(&reader, &file) != 0) return 0;
+    reader.budget = SPECTRUM_SCALE_LINEAR_BUDGET;
+    int channels = ov_info(&file, 0)->channels;
+    int64_t total = ov_pcm_total(&file, -1);
+    // the frames the budget reaches, at the file's mean bytes per frame
+    double share = size > SPECTRUM_SCALE_LINEAR_BUDGET
+                       ? static_cast<double>(SPECTRUM_SCALE_LINEAR_BUDGET) / static_cast<double>(size)
+                       : 1.0;
+    int64_t reach = total > 0 ? static_cast<int64_t>(static_cast<double>(total) * share) : 0;
+    int64_t stride = std::max<int64_t>(SPECTRUM_WINDOW, reach / SPECTRUM_SCALE_WINDOWS);
+    const int chunk = 4096;
+    std::vector<float> frames(static_cast<size_t>(chunk) * static_cast<size_t>(channels));
+    std::vector<float> mono(chunk), recent(SPECTRUM_WINDOW), window(SPECTRUM_WINDOW);
+    raw.resize(static_cast<size_t>(SPECTRUM_SCALE_WINDOWS) * SPECTRUM_SIZE);
+    int64_t seen = 0, next = stride;
+    size_t windows = 0;
+    long n;
+    while (windows < SPECTRUM_SCALE_WINDOWS && (n = read_ogg_frames(&file, frames.data(), chunk)) > 0) {
+        mix_to_mono(frames.data(), channels, static_cast<size_t>(n), mono.data());
+        for (long i = 0; i < n && windows < SPECTRUM_SCALE_WINDOWS; i++) {
+            recent[static_cast<size_t>(seen % SPECTRUM_WINDOW)] = mono[static_cast<size_t>(i)];
+            if (++seen < next) continue;
+            for (int k = 0; k < SPECTRUM_WINDOW; k++) // oldest first
+                window[static_cast<size_t>(k)] = recent[static_cast<size_t>((seen + k) % SPECTRUM_WINDOW)];
+            raw_magnitudes(window.data(), &raw[windows * SPECTRUM_SIZE]);
+            windows++;
+            next += stride;
+        }
+    }
+    ov_clear(&file);
+    return windows;
+}
+
 // One band's level at a given gain (bins clamped to 1), at the band's SPECTRUM_TARGET_QUANTILE
 // of the windows from the quietest; levels is scratch space of one float per window.
 static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain,
@@ -139,7 +181,17 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
             windows++;
         }
     }
+    bool seeks_ran_out = reader.budget == 0;
     ov_clear(&file);
+    // seeks that scan (pages that hide their positions) spent the budget on few windows
+    if (seeks_ran_out && windows < SPECTRUM_SCALE_WINDOWS / 2) {
+        std::vector<float> linear;
+        size_t found = linear_windows(ogg, size, linear);
+        if (found > windows) {
+            raw.swap(linear);
+            windows = found;
+        }
+    }
     if (windows == 0) return SPECTRUM_FLAT_SCALE;
 
     // the level only grows with the gain: bisect on its logarithm

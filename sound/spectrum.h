@@ -36,7 +36,10 @@ constexpr int SPECTRUM_SCALE_WINDOWS = 160; // evenly spaced windows measured pe
 // Bytes the scale's seeks and decoding may read from the file, whatever its size: an
 // ordinary file of any length reads a few MB for all its windows; one whose pages hide
 // their positions makes every seek scan, and then gets fewer windows, not a minute of work.
-constexpr size_t SPECTRUM_SCALE_READ_BUDGET = 24u * 1024 * 1024;
+constexpr size_t SPECTRUM_SCALE_READ_BUDGET = 16u * 1024 * 1024;
+// Such a file is then measured on a linear pass from its start, over as much of it as this
+// many bytes hold (about a minute of music at 128 kbit/s, a few hundred ms of decoding).
+constexpr size_t SPECTRUM_SCALE_LINEAR_BUDGET = 1024u * 1024;
 
 // Mono mix of interleaved frames: the mean of the channels of each frame.
 void mix_to_mono(const float* frames, int channels, size_t frame_count, float* mono);
@@ -48,7 +51,8 @@ void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magn
 
 // The scale of an Ogg Vorbis stream held in memory, from SPECTRUM_SCALE_WINDOWS windows
 // evenly spaced over it (decoded by seeking, a few tens of ms), or as many of them as
-// SPECTRUM_SCALE_READ_BUDGET allows. SPECTRUM_FLAT_SCALE if the bytes cannot be decoded
+// SPECTRUM_SCALE_READ_BUDGET allows; if that is under half of them, from windows spread
+// over the start of the file that SPECTRUM_SCALE_LINEAR_BUDGET reaches, if those are more. SPECTRUM_FLAT_SCALE if the bytes cannot be decoded
 // or ogg_links_playable refuses them. The live layer and the offline replay both call it on the
 // file's bytes, so both scale the spectrum identically.
 SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size);

@@ -19,7 +19,8 @@ add_test(NAME sound_end_exit
                  $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR} 30)
 add_test(NAME sound_failures
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_failures.sh $<TARGET_FILE:tiva>
-                 $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR})
+                 $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR}
+                 $<TARGET_FILE:test_sound_craft_ogg>)
 # The end of a 4 s music ends the demo while its window is unmapped (3 runs).
 add_test(NAME sound_end_hidden
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_end_hidden.sh $<TARGET_FILE:tiva>

@@ -1,5 +1,5 @@
 #!/bin/sh
-# sound_failures.sh TIVA MAKE_OGG DATA_DIR
+# sound_failures.sh TIVA MAKE_OGG DATA_DIR CRAFT_OGG
 # Each music file the demo cannot play prints exactly its lines on standard output, and the
 # demo goes on drawing (its window stays and it keeps a core busy), silent, until Escape
 # ends it with status 0. With no sound device the
@@ -8,6 +8,7 @@ set -u
 tiva=$1
 make_ogg=$2
 data=$3
+craft_ogg=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/e2e.sh"
 make_work_dir failures
@@ -70,6 +71,25 @@ check_failure 'Error!\nUnknown file format'
 
 case="cut inside its headers"
 "$make_ogg" "$song" 2.0 2 44100 300 || exit 1
+check_failure 'Error!\nUnknown file format'
+
+case="a FIFO"
+rm -f "$song"
+mkfifo "$song"
+check_failure 'Error!\nError loading file'
+rm -f "$song"
+
+case="a picture that is a FIFO"
+rm -f "$work/data/logo.jpg" # a missing picture only brings its stand-in to later cases
+mkfifo "$work/data/logo.jpg"
+"$make_ogg" "$song" 60 1 22050 || exit 1
+check_failure ''
+grep -qx "Can't use data/logo.jpg: not a regular file" "$work/err.txt" ||
+    { fail "$case: no message on standard error"; cat "$work/err.txt"; }
+rm -f "$work/data/logo.jpg"
+
+case="chained links of other channel counts"
+"$craft_ogg" "$song" chain 2:2:44100 0.5:6:44100 || exit 1
 check_failure 'Error!\nUnknown file format'
 
 case="no sound device"

@@ -2,6 +2,7 @@
 // through SDL's dummy audio output and Ogg files made here.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -67,6 +68,7 @@ struct SoundTest : testing::Test {
         stop_music();
         fsound_version_override = 0.0f;
         fsound_fallback_driver = "dummy";
+        fsound_probe_hook = nullptr;
         fsound_spectrum_override = nullptr;
         set_offline_clock(-1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -395,6 +397,42 @@ TEST_F(SoundTest, NoSoundDeviceFallsBackToSilentOutputInTime)
     EXPECT_TRUE(music_has_ended());
     ASSERT_FALSE(readings.empty());
     EXPECT_NEAR(readings.back().ms, 1000, 60);
+}
+
+// An audio backend that crashes or never answers when the default driver is tried (as
+// SDL's PulseAudio backend did on a server with no sink) is met in a child process: the
+// demo falls back to silent output with its one line and plays in time.
+static void crash_now()
+{
+    std::abort();
+}
+
+static void never_answer()
+{
+    for (;;) pause();
+}
+
+TEST_F(SoundTest, DriverThatCrashesOrHangsFallsBackToSilentOutput)
+{
+    std::string path = file("tone.ogg", encode_ogg(make_tones({{bin_frequency(30), 0.5f, 0.5}},
+                                                              1, 44100), 1, 44100));
+    struct Case {
+        const char* name;
+        void (*hook)();
+    } cases[] = {{"crashes", crash_now}, {"hangs", never_answer}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fsound_probe_hook = c.hook;
+        EXPECT_EQ(run_start(path), "No sound device: the music plays silently\n");
+        fsound_probe_hook = nullptr;
+        ASSERT_NE(music_stream, nullptr);
+        EXPECT_EQ(music_channel, 0);
+        std::vector<Reading> readings = watch_until_end(0.5);
+        EXPECT_TRUE(music_has_ended());
+        ASSERT_FALSE(readings.empty());
+        EXPECT_NEAR(readings.back().ms, 500, 60);
+        stop_music();
+    }
 }
 
 // ---------------------------------------------------------------------------------------

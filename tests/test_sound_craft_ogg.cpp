@@ -1,7 +1,10 @@
 // Writes one crafted Ogg Vorbis file of the crafted-file corpus (tests/make_sound_corpus.sh):
 //   test_sound_craft_ogg OUT chain LINK...          links one after the other
 //   test_sound_craft_ogg OUT granule LINK VALUE     the last page claims granule VALUE
-//   test_sound_craft_ogg OUT hide-granules LINK     every audio page claims granule -1
+//   test_sound_craft_ogg OUT hide-granules LINK [TIMES]  every audio page but the last
+//                                                   claims granule -1 (the file's length
+//                                                   is known, no place in it is); TIMES
+//                                                   repeats the audio pages first
 //   test_sound_craft_ogg OUT rate LINK HZ           the header claims a rate of HZ
 //   test_sound_craft_ogg OUT flip-setup LINK BIT    bit BIT of the setup header flipped
 //   test_sound_craft_ogg OUT find-fpe LINK          prints the first setup bit whose flip
@@ -130,8 +133,10 @@ int main(int argc, char** argv)
         set_page_granule(&pages.back(), std::strtoll(argv[4], nullptr, 0));
         bytes = join_ogg_pages(pages);
     } else if (mode == "hide-granules") {
-        std::vector<OggPageBytes> pages = split_ogg_pages(encode_link(argv[3], 1));
-        for (size_t i = 2; i < pages.size(); i++) set_page_granule(&pages[i], -1);
+        std::string plain = encode_link(argv[3], 1);
+        if (argc > 4) plain = repeat_ogg_audio(plain, std::atoi(argv[4]));
+        std::vector<OggPageBytes> pages = split_ogg_pages(plain);
+        for (size_t i = 2; i + 1 < pages.size(); i++) set_page_granule(&pages[i], -1);
         bytes = join_ogg_pages(pages);
     } else if (mode == "rate" && argc > 4) {
         std::vector<OggPageBytes> pages = split_ogg_pages(encode_link(argv[3], 1));
