@@ -10,11 +10,13 @@
 bool decode_music_file(const char* path, DecodedMusic* music)
 {
     std::vector<unsigned char> bytes;
+    // the scale first, in a child: bytes the decoder crashes on are refused before the
+    // whole-file decode meets them here
     if (!read_file_bytes(path, &bytes) ||
+        !measure_spectrum_scale_contained(bytes.data(), bytes.size(), &music->scale) ||
         !decode_ogg_memory(bytes.data(), bytes.size(), &music->audio) ||
         music->audio.channels <= 0 || music->audio.rate <= 0)
         return false;
-    music->scale = measure_spectrum_scale(bytes.data(), bytes.size());
     size_t frames = music->audio.samples.size() / static_cast<size_t>(music->audio.channels);
     music->mono.assign(frames, 0.0f);
     mix_to_mono(music->audio.samples.data(), music->audio.channels, frames, music->mono.data());

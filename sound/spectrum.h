@@ -60,7 +60,8 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size);
 // measure_spectrum_scale run in a child process, so a decoder that crashes on crafted data
 // ends only the child. True with the scale; false if the child died on the bytes (they
 // are unreadable: any decode of them may crash). A child still measuring after
-// SPECTRUM_SCALE_TIMEOUT_MS is killed and the flat scale used; where no child can be made
-// the scale is measured in this process.
-constexpr int SPECTRUM_SCALE_TIMEOUT_MS = 1000;
+// SPECTRUM_SCALE_TIMEOUT_MS (a decoder caught in a loop: the read budgets bound the work
+// of any other) is killed and the flat scale used; where no child can be made the scale
+// is measured in this process.
+constexpr int SPECTRUM_SCALE_TIMEOUT_MS = 5000;
 bool measure_spectrum_scale_contained(const unsigned char* ogg, size_t size, SpectrumScale* scale);
