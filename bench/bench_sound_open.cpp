@@ -1,5 +1,7 @@
 // bench_sound_open [MB]: what opening the music safely costs at start-up. Prints wall
-// milliseconds (median of 5 runs), each next to a baseline measured in the same run:
+// milliseconds and CPU milliseconds of this process and its children (median of 5 runs;
+// the CPU figure holds when other work shares the machine), each next to a baseline
+// measured in the same run:
 //   the stream scale measured in a child process, against measuring it in this process
 //   (the demo's music, data/wobunmix.ogg, when the working folder has it; else 100 s of
 //   generated music);
@@ -8,6 +10,8 @@
 //   opening a stream of MB megabytes (10) whose pages carry no position (granule -1), the
 //   file that made every seek of the scale scan, against the same file with its positions.
 #include <SDL.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,16 +33,44 @@ static double now_ms()
         .count();
 }
 
-static double median_ms(const std::function<void()>& work)
+// CPU time of this process and of its children that have ended.
+static double cpu_ms()
 {
-    std::vector<double> times;
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    rusage children;
+    getrusage(RUSAGE_CHILDREN, &children);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6 +
+           static_cast<double>(children.ru_utime.tv_sec + children.ru_stime.tv_sec) * 1e3 +
+           static_cast<double>(children.ru_utime.tv_usec + children.ru_stime.tv_usec) * 1e-3;
+}
+
+struct Cost {
+    double wall, cpu; // ms, medians
+};
+
+static Cost median_ms(const std::function<void()>& work)
+{
+    std::vector<double> walls, cpus;
     for (int i = 0; i < 5; i++) {
-        double start = now_ms();
+        double start = now_ms(), cpu = cpu_ms();
         work();
-        times.push_back(now_ms() - start);
+        walls.push_back(now_ms() - start);
+        cpus.push_back(cpu_ms() - cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[2], cpus[2]};
+}
+
+// "wall W ms, CPU C ms", and against a baseline "(+D ms, Rx CPU)".
+static void print_cost(const char* label, Cost c, const Cost* base)
+{
+    std::printf("  %-40s: wall %8.1f ms, CPU %8.1f ms", label, c.wall, c.cpu);
+    if (base)
+        std::printf("  (CPU %+.1f ms, %.2fx; wall %+.1f ms)", c.cpu - base->cpu, c.cpu / base->cpu,
+                    c.wall - base->wall);
+    std::printf("\n");
 }
 
 // Chords and a little noise, as in bench_sound: keeps the decoder as busy as music.
@@ -89,18 +121,17 @@ int main(int argc, char** argv)
         music = encode_ogg(music_like(100.0), 2, 44100);
     }
     std::printf("Stream scale of %s (%zu bytes):\n", name, music.size());
-    double inside = median_ms([&] { measure_spectrum_scale(bytes_of(music), music.size()); });
-    double child = median_ms([&] {
+    Cost inside = median_ms([&] { measure_spectrum_scale(bytes_of(music), music.size()); });
+    Cost child = median_ms([&] {
         SpectrumScale s;
         measure_spectrum_scale_contained(bytes_of(music), music.size(), &s);
     });
-    std::printf("  in this process (baseline)  : %8.1f ms\n", inside);
-    std::printf("  in a child process          : %8.1f ms  (+%.1f ms, %.2fx)\n", child,
-                child - inside, child / inside);
+    print_cost("in this process (baseline)", inside, nullptr);
+    print_cost("in a child process", child, &inside);
 
     const char* driver = getenv("SDL_AUDIODRIVER");
     std::printf("\nAudio output start-up, driver %s:\n", driver ? driver : "(SDL's choice)");
-    double direct = median_ms([] {
+    Cost direct = median_ms([] {
         SDL_AudioInit(nullptr);
         SDL_AudioSpec want, got;
         SDL_zero(want);
@@ -113,13 +144,12 @@ int main(int argc, char** argv)
         if (id) SDL_CloseAudioDevice(id);
         SDL_AudioQuit();
     });
-    double probed = median_ms([] {
+    Cost probed = median_ms([] {
         FSOUND_Init(44100, 32, 0);
         FSOUND_Close();
     });
-    std::printf("  SDL driver opened directly (baseline): %8.1f ms\n", direct);
-    std::printf("  FSOUND_Init + Close, probe in a child: %8.1f ms  (+%.1f ms, %.2fx)\n", probed,
-                probed - direct, probed / direct);
+    print_cost("SDL driver opened directly (baseline)", direct, nullptr);
+    print_cost("FSOUND_Init + Close, probe in a child", probed, &direct);
 
     // A long file from 30 s of music, its audio pages repeated; then the same with every
     // audio page's position hidden.
@@ -133,17 +163,16 @@ int main(int argc, char** argv)
                 static_cast<double>(plain.size()) / 1048576.0, times);
     if (!FSOUND_Init(44100, 32, 0)) return 1;
     bool plain_opens = true, hidden_opens = true;
-    double plain_ms = median_ms([&] { plain_opens = open_stream(plain) && plain_opens; });
-    double hidden_ms = median_ms([&] { hidden_opens = open_stream(hidden) && hidden_opens; });
-    double plain_scale = median_ms([&] { measure_spectrum_scale(bytes_of(plain), plain.size()); });
-    double hidden_scale = median_ms([&] { measure_spectrum_scale(bytes_of(hidden), hidden.size()); });
+    Cost plain_open = median_ms([&] { plain_opens = open_stream(plain) && plain_opens; });
+    Cost hidden_open = median_ms([&] { hidden_opens = open_stream(hidden) && hidden_opens; });
+    Cost plain_scale = median_ms([&] { measure_spectrum_scale(bytes_of(plain), plain.size()); });
+    Cost hidden_scale = median_ms([&] { measure_spectrum_scale(bytes_of(hidden), hidden.size()); });
     FSOUND_Close();
-    std::printf("  positions on every page (baseline): %8.1f ms open, %8.1f ms scale alone%s\n",
-                plain_ms, plain_scale, plain_opens ? "" : " (refused)");
-    std::printf("  no position on any page           : %8.1f ms open, %8.1f ms scale alone%s "
-                "(+%.1f ms, %.2fx)\n",
-                hidden_ms, hidden_scale, hidden_opens ? "" : " (refused)", hidden_ms - plain_ms,
-                hidden_ms / plain_ms);
+    print_cost("open, positions on every page (baseline)", plain_open, nullptr);
+    print_cost("open, no position but the last page's", hidden_open, &plain_open);
+    print_cost("scale alone, positions (baseline)", plain_scale, nullptr);
+    print_cost("scale alone, no positions", hidden_scale, &plain_scale);
+    if (!plain_opens || !hidden_opens) std::printf("  (a stream was refused)\n");
     std::printf("  scale read budget %zu bytes, child killed after %d ms\n",
                 SPECTRUM_SCALE_READ_BUDGET, SPECTRUM_SCALE_TIMEOUT_MS);
     return 0;
