@@ -44,6 +44,8 @@ if ! apt-get install -y ./tiva.deb >install.log 2>&1; then cat install.log; exit
 grep -E "newly installed|After this operation" install.log
 echo "   now $(dpkg-query -W | wc -l) packages, $(du -sxm / | cut -f1) MB"
 echo "   tiva: $(dpkg-query -W -f '${Version} ${Status}' tiva)"
+echo "   xfonts-base (recommended): $(dpkg-query -W -f '${Status}' xfonts-base 2>/dev/null || echo not installed)"
+echo "   ffmpeg (suggested): $(dpkg-query -W -f '${Status}' ffmpeg 2>/dev/null || echo not installed)"
 
 # The X server and the key presses are the test's, installed after the figures above.
 apt-get install -y --no-install-recommends xvfb xauth xdotool >tools.log 2>&1 || { cat tools.log; exit 1; }
@@ -71,7 +73,8 @@ kill $xvfb 2>/dev/null || true
 echo "== apt-get purge tiva, autoremove:"
 apt-get purge -y tiva >purge.log 2>&1 || { cat purge.log; exit 1; }
 apt-get autoremove --purge -y >>purge.log 2>&1 || { cat purge.log; exit 1; }
-grep -E "removed" purge.log | sed 's/^/   /'
+grep -E "to remove" purge.log | sed 's/^/   /'
+echo "   now $(dpkg-query -W | wc -l) packages"
 left=""
 for f in /usr/games/tiva /usr/games/tiva-capture /usr/share/tiva /usr/share/doc/tiva \
     /usr/share/applications/io.github.tiva.Tiva.desktop /usr/share/metainfo/io.github.tiva.Tiva.metainfo.xml \
@@ -89,7 +92,8 @@ INSIDE
 
 echo "mmdebstrap bookworm from $mirror into $work/root"
 start=$(date +%s)
-mmdebstrap --variant=apt --quiet \
+# mmdebstrap itself leaves recommends out; a Debian installed as usual has them on.
+mmdebstrap --variant=apt --quiet --aptopt='Apt::Install-Recommends "true"' \
     --customize-hook="cp '$work/tiva.deb' '$work/inside.sh' \"\$1/tmp/\"" \
     --customize-hook='chroot "$1" sh /tmp/inside.sh' \
     bookworm "$work/root" "deb $mirror bookworm main"
