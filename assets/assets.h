@@ -57,8 +57,14 @@ struct ReliefMesh {
 extern std::string data_root;
 // data/ in the current folder if it exists, as always; else the data installed with the
 // program (<program folder>/../share/tiva/data, relative so a moved prefix works); else
-// one line on stderr naming both places, and the current folder is kept.
-void find_data_root();
+// one line on stderr naming both places (then "; " and `consequence` when given), the
+// current folder is kept, and the result is false.
+bool find_data_root(const char* consequence = nullptr);
+// The data folder the demo would read from the current folder, as an absolute path with
+// links resolved; empty when neither place has one. Prints nothing.
+std::string data_folder_in_use();
+// The one line (without newline) naming both places, for when neither holds data.
+std::string no_data_text();
 // data_root + relative: the name to open a data file by.
 std::string data_path(const char* relative);
 

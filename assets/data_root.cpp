@@ -55,24 +55,45 @@ static std::string installed_data_root()
     return join_folder(folder, TIVA_BIN_TO_DATA) + "/";
 }
 
+// The current folder, links resolved; empty for the root, so that "/data" reads well.
+static std::string current_folder()
+{
+    char cwd[4096];
+    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
+    return here == "/" ? "" : here;
+}
+
 // ---------------------------------------------------------------------------------------
 // Functions
 
-void find_data_root()
+bool find_data_root(const char* consequence)
 {
     data_root.clear();
-    if (is_folder("data")) return;
+    if (is_folder("data")) return true;
     std::string installed = installed_data_root();
     if (!installed.empty() && is_folder(installed + "data")) {
         data_root = installed;
-        return;
+        return true;
     }
-    char cwd[4096];
-    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    if (here == "/") here.clear();
-    std::fprintf(stderr, "No data found: neither %s/data (the current folder) nor %sdata "
-                         "(installed with the program) exists\n",
-                 here.c_str(), installed.empty() ? "<program folder unknown>/" : installed.c_str());
+    std::fprintf(stderr, "%s%s%s\n", no_data_text().c_str(), consequence ? "; " : "",
+                 consequence ? consequence : "");
+    return false;
+}
+
+std::string data_folder_in_use()
+{
+    if (is_folder("data")) return current_folder() + "/data";
+    std::string installed = installed_data_root();
+    if (!installed.empty() && is_folder(installed + "data")) return installed + "data";
+    return "";
+}
+
+std::string no_data_text()
+{
+    std::string installed = installed_data_root();
+    return "No data found: neither " + current_folder() + "/data (the current folder) nor " +
+           (installed.empty() ? "<program folder unknown>/" : installed) +
+           "data (installed with the program) exists";
 }
 
 std::string data_path(const char* relative)

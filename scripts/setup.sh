@@ -10,8 +10,10 @@ DEMO_PACKAGES="cmake g++ pkg-config freeglut3-dev libglu1-mesa-dev libgl1-mesa-d
 libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-base"
 # xfonts-base (above): the X11 question box needs core fonts, or it cannot be shown at all.
 # xvfb, xauth, x11-utils, xdotool, procps (ps, pgrep): the end-to-end tests.
-# libpng-dev, ffmpeg: tiva-capture. dpkg-dev (dpkg-shlibdeps), file: cpack -G DEB.
-TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file"
+# libpng-dev, ffmpeg: tiva-capture. dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), file:
+# cpack -G DEB. lintian, appstream (appstreamcli), desktop-file-utils: the package's checks.
+TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file \
+lintian appstream desktop-file-utils"
 
 case ${1:-demo} in
     demo) PACKAGES=$DEMO_PACKAGES ;;

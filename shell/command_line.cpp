@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/assets.h"
 #include "shell/question_box.h"
 #include "shell/shell.h"
 
@@ -27,9 +28,22 @@ const char* demo_usage()
            "  --fullscreen   run full screen without asking\n"
            "  -h, --help     print this text and exit\n"
            "  --version      print the version and exit\n"
+           "  --             end of the options: every argument after it goes to GLUT\n"
+           "Other options beginning with a single '-' go to GLUT unchanged; an unknown\n"
+           "'--' option is an error.\n"
+           "Exit status: 0 at Escape, at the end of the music and after --help or\n"
+           "--version; 1 when the display cannot be opened or a picture is a damaged\n"
+           "JPEG file; 2 for an unknown option.\n"
            "Data: data/ in the current folder if there is one, else the data installed\n"
-           "with the program (<prefix>/share/tiva/data). Other options beginning with a\n"
-           "single '-' go to GLUT unchanged; an unknown '--' option is an error.\n";
+           "with the program.\n";
+}
+
+std::string demo_data_line()
+{
+    std::string folder = data_folder_in_use();
+    if (folder.empty())
+        return "From here it would read: no data. " + no_data_text() + ".\n";
+    return "From here it reads: " + folder + "\n";
 }
 
 CommandLine read_command_line(int* argc, char** argv)
@@ -41,6 +55,8 @@ CommandLine read_command_line(int* argc, char** argv)
         if (glut_option_with_value(arg)) {
             argv[kept++] = argv[i];
             if (i + 1 < *argc) argv[kept++] = argv[++i];
+        } else if (std::strcmp(arg, "--") == 0) {
+            while (++i < *argc) argv[kept++] = argv[i];
         } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
             line.action = COMMAND_HELP;
             break;

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
     switch (line.action) {
     case COMMAND_HELP:
         std::fputs(demo_usage(), stdout);
+        std::fputs(demo_data_line().c_str(), stdout);
         return 0;
     case COMMAND_VERSION:
         std::printf("tiva %s\n", TIVA_VERSION);
@@ -28,7 +29,8 @@ int main(int argc, char** argv)
         break;
     }
     display_answer_ahead = line.display_answer;
-    find_data_root();
+    if (!find_data_root("running with stand-in pictures, lit, and no music"))
+        standin_light();
 
     glutInit(&argc, argv); // every argument that is not ours, unchanged
     init_display();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // ---------------------------------------------------------------------------------------
 // Command line (command_line.cpp)
@@ -23,10 +24,14 @@ struct CommandLine {
 // Takes the demo's options out of argv, leaving every other argument, in order, for
 // glutInit (argc updated, argv[argc] null) when the action is COMMAND_RUN. The first of
 // --help, --version or an unknown '--' option decides the action; the last of --window
-// and --fullscreen the answer.
+// and --fullscreen the answer. "--" ends the options: it is dropped and every argument
+// after it is GLUT's, whatever it looks like.
 CommandLine read_command_line(int* argc, char** argv);
-// The text of tiva --help.
+// The text of tiva --help, without its last line, demo_data_line.
 const char* demo_usage();
+// The data folder the demo would read from the current folder, resolved, or the places
+// it looked when neither has data; one line, ending in a newline.
+std::string demo_data_line();
 
 // ---------------------------------------------------------------------------------------
 // Start-up and main loop (startup.cpp)

@@ -1,5 +1,6 @@
 // Beat clock and spectrum bands: the music time in 16-beat blocks and the four band levels.
 
+#include "sound/fsound.h"
 #include "sound/sound.h"
 #include "sound/spectrum.h"
 
@@ -12,6 +13,12 @@ float bass_level = 0.0f;
 float low_level = 0.0f;
 float mid_level = 0.0f;
 float high_level = 0.0f;
+
+// The steady spectrum that lights the scenes when there is no music (standin_light): per
+// band, the level it sums to. mid 1 lights the intro's relief fully (its colour is mid^4),
+// low 3 leaves the overlay unswung at zoom 1, high 0.5 keeps its tint and the blur faint.
+static const float STANDIN_BAND_LEVELS[SPECTRUM_BANDS] = {1.0f, 3.0f, 1.0f, 0.5f};
+static float standin_spectrum[SPECTRUM_SIZE];
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -45,4 +52,15 @@ void update_band_levels()
     low_level = band_sum(spectrum, 1);
     mid_level = band_sum(spectrum, 2);
     high_level = band_sum(spectrum, 3);
+}
+
+void standin_light()
+{
+    for (int band = 0; band < SPECTRUM_BANDS; band++) {
+        int first = SPECTRUM_BAND_FIRST_BIN[band];
+        int count = SPECTRUM_BAND_FIRST_BIN[band + 1] - first;
+        for (int bin = first; bin < first + count; bin++)
+            standin_spectrum[bin] = STANDIN_BAND_LEVELS[band] / static_cast<float>(count);
+    }
+    fsound_spectrum_override = standin_spectrum;
 }

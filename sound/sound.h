@@ -45,6 +45,10 @@ double beat_time();
 double blocks_at_ms(int32_t ms);
 // Fetches the spectrum and rewrites the four levels as single-precision sums.
 void update_band_levels();
+// With no data there is no music, and the scenes, lit by its band levels, stay black: from
+// now on the spectrum reads as a steady one of moderate levels, so the stand-in pictures
+// show. The clock still stands at 0, on the intro.
+void standin_light();
 
 // ---------------------------------------------------------------------------------------
 // Closing (music.cpp)

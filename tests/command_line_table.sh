@@ -1,7 +1,8 @@
 #!/bin/sh
 # The command lines of tiva and tiva-capture: --help and --version print and exit 0 opening
 # nothing (no display, no data), an unknown '--' option exits 2 naming it, GLUT's options
-# reach glutInit; then --window and --fullscreen open their display without the question.
+# reach glutInit, and so does all after '--'; --help names the data folder it would use;
+# then --window and --fullscreen open their display without the question.
 # usage: command_line_table.sh <tiva> <tiva-capture or -> <version> <source dir> <data dir>
 set -u
 TIVA=$1
@@ -13,6 +14,7 @@ DATA=$5
 . "$SRC/tests/support/e2e.sh"
 
 make_work_dir options
+work=$(cd "$work" && pwd -P) # --help names the data folder with links resolved
 mkdir "$work/empty" "$work/with_data"
 cp -r "$DATA" "$work/with_data/data"
 
@@ -23,6 +25,9 @@ cases="
 tiva;--help;empty;0;out;usage: tiva [--window | --fullscreen] [GLUT options such as -display :0]
 tiva;-h;empty;0;out;  --window       open a 640x480 window without asking \"Fullscreen?\"
 tiva;--version;empty;0;out;tiva $VERSION
+tiva;--help;empty;0;out;Exit status: 0 at Escape, at the end of the music and after --help or
+tiva;--help;with_data;0;out;From here it reads: $work/with_data/data
+tiva;--help;empty;0;out;From here it would read: no data. No data found: neither $work/empty/data (the current folder) nor $(cd "$(dirname "$TIVA")/.." && pwd -P)/share/tiva/data (installed with the program) exists.
 tiva;--help --bogus;empty;0;out;usage: tiva [--window | --fullscreen] [GLUT options such as -display :0]
 tiva;--version --window;empty;0;out;tiva $VERSION
 tiva;--bogus;empty;2;err;tiva: unknown option '--bogus'
@@ -30,6 +35,7 @@ tiva;--window --fullscreen --bogus --help;empty;2;err;tiva: unknown option '--bo
 tiva;--window=yes;empty;2;err;tiva: unknown option '--window=yes'
 tiva;--window -display :nosuch;with_data;1;err;freeglut ($TIVA): failed to open display ':nosuch'
 tiva;-display :nosuch -sync --fullscreen;with_data;1;err;freeglut ($TIVA): failed to open display ':nosuch'
+tiva;--window -- --bogus -display :nosuch;with_data;1;err;freeglut ($TIVA): failed to open display ':nosuch'
 tiva-capture;--help;empty;0;out;usage: tiva-capture [--fps N] [--from S] [--to S] [--out PATH] [GLUT options]
 tiva-capture;--version;empty;0;out;tiva-capture $VERSION
 tiva-capture;--bogus;empty;2;err;tiva-capture: unknown option '--bogus'

@@ -23,22 +23,25 @@ if "$CMAKE" --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; the
 else
     fail "cmake --install: $(cat "$work/install.log")"
 fi
-expected="bin/tiva share/tiva/data/wobunmix.ogg share/applications/tiva.desktop
+expected="bin/tiva share/tiva/data/wobunmix.ogg share/applications/io.github.tiva.Tiva.desktop
+share/metainfo/io.github.tiva.Tiva.metainfo.xml
 share/icons/hicolor/48x48/apps/tiva.png share/icons/hicolor/128x128/apps/tiva.png
-share/man/man6/tiva.6 share/doc/tiva/README.md"
+share/man/man6/tiva.6 share/doc/tiva/README.md share/doc/tiva/LICENSE"
 [ -f "$BUILD/tiva-capture" ] && expected="$expected bin/tiva-capture"
 for p in $PICTURES; do expected="$expected share/tiva/data/$p.jpg"; done
 missing=""
 for f in $expected; do [ -s "$prefix/$f" ] || missing="$missing $f"; done
-if [ -z "$missing" ]; then pass "installed: program, data, menu entry, icons, man page, README"; else fail "not installed:$missing"; fi
+if [ -z "$missing" ]; then pass "installed: program, data, menu entry, metainfo, icons, man page, README, licence"; else fail "not installed:$missing"; fi
 
-# Runs the installed demo from folder $2 with --window until its window shows, then Escape.
+# Runs the installed demo from folder $2 with --window until its window shows, then Escape
+# (with $3, a picture of the screen is first taken into that file).
 # $1 = the prefix. Leaves its output in $work/out and sets status.
 run_demo()
 {
     start_demo "$1/bin/tiva" "$2" 60 "$work/out" "$work/out" --window
     tiva_geometry >/dev/null || fail "$1 from $2: no TIVA window"
     sleep 1
+    [ $# -ge 3 ] && import -window root "$3" 2>/dev/null
     press Escape
     wait_end $pid 20
     [ "$status" = running ] && kill $pid
@@ -88,11 +91,12 @@ if [ -f "$moved/bin/tiva-capture" ]; then
     fi
 fi
 
-# --- Neither place holds data: one line naming both, then the usual messages
+# --- Neither place holds data: one line naming both, then the usual messages; the scene
+# is lit, its stand-in pictures on screen (magenta), not left black
 rm -rf "$moved/share/tiva/data"
-run_demo "$moved" "$work/elsewhere"
+run_demo "$moved" "$work/elsewhere" "$work/standin.png"
 first=$(head -n 1 "$work/out")
-want="No data found: neither $work/elsewhere/data (the current folder) nor $moved/share/tiva/data (installed with the program) exists"
+want="No data found: neither $work/elsewhere/data (the current folder) nor $moved/share/tiva/data (installed with the program) exists; running with stand-in pictures, lit, and no music"
 if [ "$first" = "$want" ]; then pass "no data: the line naming both places"; else fail "no data: first line '$first', want '$want'"; fi
 said=$(grep -c "^Can't open data/" "$work/out")
 if [ "$status" = 0 ] && [ "$said" = 15 ] && grep -qx "File Not Found" "$work/out" &&
@@ -100,6 +104,14 @@ if [ "$status" = 0 ] && [ "$said" = 15 ] && grep -qx "File Not Found" "$work/out
     pass "no data: fifteen Can't open, File Not Found, runs until Escape"
 else
     fail "no data: status $status, output: $(cat "$work/out")"
+fi
+# the share of the 640x480 frame in the stand-in's magenta (red and blue high, green low)
+lit=$(convert "$work/standin.png" -crop 640x480+0+0 -fx "r > 0.3 && b > 0.3 && g < 0.1" \
+    -format "%[fx:mean]" info: 2>/dev/null)
+if awk -v f="${lit:-0}" 'BEGIN { exit !(f > 0.05) }'; then
+    pass "no data: stand-in pictures lit on $lit of the frame"
+else
+    fail "no data: the frame is not lit (magenta share '${lit:-no picture}')"
 fi
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }

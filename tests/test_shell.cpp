@@ -176,7 +176,13 @@ TEST(CommandLine, OursTakenOutTheRestLeftForGlut)
         {{"-h"}, COMMAND_HELP, 0, {}},
         {{"--window", "--version", "--bogus"}, COMMAND_VERSION, 0, {}},
         {{"--bogus", "--help"}, COMMAND_BAD_OPTION, 0, {}},
-        {{"--"}, COMMAND_BAD_OPTION, 0, {}},
+        // "--" ends the options: dropped, and what follows is GLUT's even when it looks ours
+        {{"--"}, COMMAND_RUN, 0, {}},
+        {{"--window", "--", "--fullscreen", "--bogus", "-sync"}, COMMAND_RUN, ANSWER_NO,
+         {"--fullscreen", "--bogus", "-sync"}},
+        {{"--", "--help"}, COMMAND_RUN, 0, {"--help"}},
+        {{"-display", "--", "--window"}, COMMAND_RUN, ANSWER_NO, {"-display", "--"}},
+        {{"--bogus", "--"}, COMMAND_BAD_OPTION, 0, {}},
     };
     for (const Case& c : cases) {
         std::vector<char*> argv = {const_cast<char*>("tiva")};
