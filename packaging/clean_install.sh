@@ -4,7 +4,8 @@
 # included, as apt does by default), the demo run by a normal user under Xvfb from another
 # folder with --window, Escape, and `apt-get purge`. Prints the packages and disk space the
 # install adds (and what it would add without recommends), the demo's output and status,
-# and what the purge leaves. Needs root, mmdebstrap and the network; takes several minutes.
+# and what the purge leaves. Needs root, mmdebstrap and the network; took 7 to 23 minutes
+# here.
 # Not part of ./test.sh.
 # usage: packaging/clean_install.sh tiva_<version>_<arch>.deb [mirror]
 #   mirror: default the first Debian mirror of /etc/apt/sources.list*, else deb.debian.org
