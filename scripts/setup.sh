@@ -11,7 +11,9 @@ libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-
 # xfonts-base (above): the X11 question box needs core fonts, or it cannot be shown at all.
 # xvfb, xauth, x11-utils, xdotool, procps (ps, pgrep): the end-to-end tests.
 # libpng-dev, ffmpeg: tiva-capture. dpkg-dev (dpkg-shlibdeps), file: cpack -G DEB.
-TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file"
+# libgles-dev, libegl-dev: the second build, drawn through the GL 1.1 layer on OpenGL ES 2.0.
+TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file \
+libgles-dev libegl-dev"
 
 case ${1:-demo} in
     demo) PACKAGES=$DEMO_PACKAGES ;;

@@ -49,7 +49,7 @@ uniform mat4 u_modelview;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_texture_matrix;
 varying vec4 v_color;
-varying vec2 v_tex_coord;
+varying vec3 v_tex_coord; // s, t, q
 void main()
 {
     vec4 p = vec4(a_position, 1.0);
@@ -67,7 +67,7 @@ void main()
     float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
     vec4 st = vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
 #endif
-    v_tex_coord = (u_texture_matrix * st).xy;
+    v_tex_coord = (u_texture_matrix * st).xyw;
 #endif
 }
 )";
@@ -80,15 +80,15 @@ precision mediump float;
 #endif
 uniform sampler2D u_texture;
 varying vec4 v_color;
-varying vec2 v_tex_coord;
+varying vec3 v_tex_coord;
 void main()
 {
 #if ENV == 0
     gl_FragColor = v_color;
 #elif ENV == 1
-    gl_FragColor = v_color * texture2D(u_texture, v_tex_coord);
+    gl_FragColor = v_color * texture2DProj(u_texture, v_tex_coord);
 #else
-    gl_FragColor = texture2D(u_texture, v_tex_coord);
+    gl_FragColor = texture2DProj(u_texture, v_tex_coord);
 #endif
 }
 )";

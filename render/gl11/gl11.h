@@ -9,8 +9,13 @@
 // only and are not force-included.
 //
 // What is kept of GL 1.1 is what the program uses; each group says what is not. Errors the
-// layer finds (stack overflow, a call between glBegin and glEnd, an enum it does not know)
-// are reported through glGetError as GL 1.1 would, before the ES context's own.
+// layer finds (stack overflow, glBegin inside glBegin, an enum it does not know) are
+// reported through glGetError as GL 1.1 would, before the ES context's own.
+//
+// Pictures: on Mesa's llvmpipe the layer's frames match the system GL 1.1's to within a
+// level or two a channel, with two known differences: GL_CLAMP (below), and the rounding of
+// texel x colour, which llvmpipe does differently for its fixed-function shaders than for
+// the layer's; one copy differs by a level at most, but the blur adds 20 copies.
 #pragma once
 
 #define __gl_h_ 1 // Mesa's <GL/gl.h>
@@ -210,7 +215,7 @@ void gl11_delete_lists(GLuint list, GLsizei range);
 // ---------------------------------------------------------------------------------------
 // Matrices: the modelview (32 deep), projection (32) and texture (10) stacks, as Mesa's,
 // in float. Kept: everything below; GL_STACK_OVERFLOW / GL_STACK_UNDERFLOW leave the stack
-// as it was. The texture matrix applies to (s, t, 0, 1); the divide by q is not done.
+// as it was. The texture matrix applies to (s, t, 0, 1), divided by q per fragment.
 #define glMatrixMode gl11_matrix_mode
 #define glLoadIdentity gl11_load_identity
 #define glPushMatrix gl11_push_matrix

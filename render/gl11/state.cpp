@@ -62,10 +62,11 @@ static void cut_into_triangles(GLenum mode, const std::vector<Gl11Vertex>& v,
         break;
     case GL_TRIANGLE_FAN:
     case GL11_POLYGON:
+        // the first vertex last in each triangle, as Mesa's own decomposition orders them
         for (size_t i = 2; i < n; i++) {
-            out->push_back(v[0]);
             out->push_back(v[i - 1]);
             out->push_back(v[i]);
+            out->push_back(v[0]);
         }
         break;
     case GL11_QUADS:
