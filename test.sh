@@ -13,6 +13,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
+# The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
+# for stills compared with the Release build's, whose data/ it reads).
+cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON -DTIVA_REFERENCE_BUILD="$ROOT/build"
+cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
 
 . ./scripts/xvfb.sh
 trap stop_xvfb EXIT INT TERM
@@ -24,6 +28,7 @@ export SDL_AUDIODRIVER=dummy
 
 failed=0
 ctest --test-dir build --output-on-failure --timeout 900 || failed=1
+ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11' || failed=1
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime can take an ordinary dynamic TLS

@@ -12,8 +12,9 @@ libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-
 # xvfb, xauth, x11-utils, xdotool, procps (ps, pgrep): the end-to-end tests.
 # libpng-dev, ffmpeg: tiva-capture. dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), file:
 # cpack -G DEB. lintian, appstream (appstreamcli), desktop-file-utils: the package's checks.
+# libgles-dev, libegl-dev: the second build, drawn through the GL 1.1 layer on OpenGL ES 2.0.
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file \
-lintian appstream desktop-file-utils"
+lintian appstream desktop-file-utils libgles-dev libegl-dev"
 
 case ${1:-demo} in
     demo) PACKAGES=$DEMO_PACKAGES ;;
