@@ -49,7 +49,9 @@ end_stage "Release tests"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan --output-on-failure --timeout 1800 || failed=1
+# Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
+# one real-time play of the whole soundtrack): they run in the Release pass only.
+ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE not_sanitized || failed=1
 end_stage "sanitizer tests"
 
 echo
