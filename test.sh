@@ -6,17 +6,33 @@ set -eu
 cd "$(dirname "$0")"
 ROOT=$(pwd)
 
+# Each stage's wall time, printed at the end: "name seconds" lines.
+stage_times=""
+stage_start=$(date +%s)
+end_stage()
+{
+    now=$(date +%s)
+    stage_times="$stage_times$(printf '%-28s %4d s' "$1" $((now - stage_start)))
+"
+    stage_start=$now
+}
+run_start=$stage_start
+
 ./scripts/setup.sh test
+end_stage "packages"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
+end_stage "Release build"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
 cmake --build build-asan -j"$jobs"
+end_stage "sanitizer build"
 # The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
 # for stills compared with the Release build's, whose data/ it reads).
 cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON -DTIVA_REFERENCE_BUILD="$ROOT/build"
 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
+end_stage "GL layer build"
 
 . ./scripts/xvfb.sh
 trap stop_xvfb EXIT INT TERM
@@ -28,7 +44,9 @@ export SDL_AUDIODRIVER=dummy
 
 failed=0
 ctest --test-dir build --output-on-failure --timeout 900 || failed=1
+end_stage "Release tests"
 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11' || failed=1
+end_stage "GL layer tests"
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime can take an ordinary dynamic TLS
@@ -38,7 +56,15 @@ ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11' ||
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir build-asan --output-on-failure --timeout 1800 || failed=1
+# Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
+# one real-time play of the whole soundtrack): they run in the Release pass only.
+ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE not_sanitized || failed=1
+end_stage "sanitizer tests"
+
+echo
+echo "Stage times:"
+printf '%s' "$stage_times"
+printf '%-28s %4d s\n' "whole run" $(($(date +%s) - run_start))
 
 if [ $failed -ne 0 ]; then
     echo "Some tests failed."

@@ -78,7 +78,7 @@ Vec4f make_vec4f(float x, float y, float z); // w is not set
 void load_assets();
 
 // Written once by load_assets, read by the scenes and the overlay flash.
-extern Texture* overlay_textures[8]; // data\overlay1.jpg .. data\overlay8.jpg
+extern Texture* overlay_textures[8]; // data/overlay1.jpg .. data/overlay8.jpg
 extern Texture* logo;
 extern Texture* face1;
 extern Texture* quenmap;

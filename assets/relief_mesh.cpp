@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "assets/assets.h"
@@ -43,12 +44,20 @@ ReliefMesh* build_relief_mesh(const int32_t (*faces)[3], const Vec4f* positions,
                               int face_count, uint32_t flags, const char* /*tag*/)
 {
     ReliefMesh* mesh = static_cast<ReliefMesh*>(std::calloc(1, sizeof(ReliefMesh)));
+    // one spare record each, so a mesh of 0 faces or vertices still owns a real array
+    MeshFace* faces_out = static_cast<MeshFace*>(std::malloc(sizeof(MeshFace) * (face_count + 1u)));
+    Vec4f* normals = static_cast<Vec4f*>(std::malloc(sizeof(Vec4f) * (vertex_count + 1u)));
+    if (!mesh || !faces_out || !normals) {
+        // every scene draws a mesh: there is no picture to go on with
+        std::fprintf(stderr, "Out of memory for a relief mesh (%d vertices, %d faces)\n",
+                     vertex_count, face_count);
+        std::exit(1);
+    }
     mesh->vertex_count = vertex_count;
     mesh->face_count = face_count;
     mesh->draw_flags = flags;
-    // one spare record each, so a mesh of 0 faces or vertices still owns a real array
-    mesh->faces = static_cast<MeshFace*>(std::malloc(sizeof(MeshFace) * (face_count + 1u)));
-    mesh->normals = static_cast<Vec4f*>(std::malloc(sizeof(Vec4f) * (vertex_count + 1u)));
+    mesh->faces = faces_out;
+    mesh->normals = normals;
     mesh->positions = positions;
     mesh->texcoords = texture_coordinates;
 

@@ -1,8 +1,8 @@
 // Capture speed next to the live demo's frame rate, over the same 10 s of the demo at 60
 // frames a second: tiva-capture writing Y4M, PNG frames and (if ffmpeg is installed) MP4,
 // each rate read from its own final progress line (the output loop alone, after start-up
-// and catching up); then, in this process, the live demo's display_frame over the same
-// frames with the clock and spectrum set per frame, swapping and reading nothing back.
+// and catching up); then, in this process, the demo's frame code over the same frames with
+// the time and spectrum set per frame, swapping and reading nothing back.
 // Run in the build tree under the X server to be measured: DISPLAY=:N ./bench_capture [from]
 
 #include <GL/freeglut.h>
@@ -13,11 +13,9 @@
 #include <cstring>
 #include <string>
 
-#include "assets/assets.h"
 #include "capture/capture.h"
 #include "render/render.h"
 #include "scaffold.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------
@@ -50,14 +48,6 @@ static double capture_rate(const std::string& args)
     return rate;
 }
 
-static void open_window(int* argc, char** argv)
-{
-    glutInit(argc, argv);
-    open_gl_window("bench_capture", SCREEN_WIDTH, SCREEN_HEIGHT);
-    fill_noise_pixels();
-    create_feedback_texture();
-}
-
 // ---------------------------------------------------------------------------------------
 // Entry
 
@@ -84,10 +74,10 @@ int main(int argc, char** argv)
         std::remove("bench_capture.mp4");
     }
 
-    // The live demo's frame over the same frames: display_frame itself.
-    open_window(&argc, argv);
-    load_assets();
-    set_music_tempo(MUSIC_BPM);
+    // The demo's frame over the same frames, swapped as the live loop swaps it.
+    glutInit(&argc, argv);
+    open_gl_window("bench_capture", SCREEN_WIDTH, SCREEN_HEIGHT);
+    start_offline_frames();
     DecodedMusic music;
     if (!decode_music_file(MUSIC_PATH, &music)) {
         std::fprintf(stderr, "bench_capture: cannot decode %s\n", MUSIC_PATH);
@@ -96,8 +86,8 @@ int main(int argc, char** argv)
     int64_t first = first_frame_at(from, FPS), end = first_frame_at(to, FPS);
     auto start = std::chrono::steady_clock::now();
     for (int64_t n = first; n < end; n++) {
-        hear_offline(music, frame_ms(n, FPS), live_spectrum);
-        display_frame();
+        draw_offline_frame(music, frame_ms(n, FPS), live_spectrum);
+        glutSwapBuffers();
     }
     glFinish();
     double live_seconds =
@@ -105,7 +95,7 @@ int main(int argc, char** argv)
     double live_rate = static_cast<double>(end - first) / live_seconds;
 
     std::printf("%-34s %8s %10s\n", "", "fps", "vs live");
-    std::printf("%-34s %8.1f %10s\n", "live demo (display_frame, swap)", live_rate, "1.00");
+    std::printf("%-34s %8.1f %10s\n", "live demo (render_frame, swap)", live_rate, "1.00");
     auto row = [&](const char* name, double rate) {
         if (rate < 0)
             std::printf("%-34s %8s %10s\n", name, "failed", "-");

@@ -1,7 +1,8 @@
 // Frames per second of each scene at a fixed time, under a moment of the soundtrack's
 // spectrum, next to the fill floor measured in the same run (one opaque full-window
 // textured quad per frame, the least any scene draws); and the start-up time to the first
-// frame next to the time of loading the assets alone.
+// frame next to the time of the demo's own start-up of the frame code (noise, feedback
+// texture, assets).
 // Run from the folder that holds data/, under the X server to be measured:
 //   DISPLAY=:N ./bench_scenes [seconds per scene]
 
@@ -13,12 +14,11 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "capture/offline.h"
 #include "render/render.h"
 #include "scaffold.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
-#include "sound/offline_music.h"
 #include "sound/spectrum.h"
 
 // ---------------------------------------------------------------------------------------
@@ -68,11 +68,9 @@ int main(int argc, char** argv)
 
     glutInit(&argc, argv);
     open_gl_window("TIVA", SCREEN_WIDTH, SCREEN_HEIGHT);
-    fill_noise_pixels();
-    create_feedback_texture();
 
     Clock::time_point assets_start = Clock::now();
-    load_assets();
+    start_offline_frames();
     glFinish();
     double assets_seconds = seconds_since(assets_start);
     update_band_levels();
@@ -91,7 +89,8 @@ int main(int argc, char** argv)
     update_band_levels();
     floor_texture = overlay_textures[0];
 
-    printf("start-up to the first frame: %.1f ms, of which loading the assets %.1f ms (%.0f%%)\n\n",
+    printf("start-up to the first frame: %.1f ms, of which noise, feedback texture and assets "
+           "%.1f ms (%.0f%%)\n\n",
            first_frame_seconds * 1000, assets_seconds * 1000,
            100.0 * assets_seconds / first_frame_seconds);
     printf("levels: bass %.2f low %.2f mid %.2f high %.2f\n\n", static_cast<double>(bass_level),

@@ -71,6 +71,128 @@ static double mean(double sum, long count)
     return count > 0 ? sum / static_cast<double>(count) : 0.0;
 }
 
+// What playing is measured against: decoding the whole file, the spectra alone, and the
+// per-stream scale measured at open.
+struct Baselines {
+    double decode_cpu = 0, fft_cpu = 0, scale_cpu = 0; // CPU seconds
+    long analyses = 0;                                  // spectra computed
+    SpectrumScale scale = SPECTRUM_FLAT_SCALE;
+};
+
+// While the music plays: CPU and wall time, and the position clock read about every 5 ms.
+struct PlayWatch {
+    double play_wall = 0, play_cpu = 0;
+    StepStats smooth, staircase;
+    double offset_sum = 0.0, offset_max = 0.0;
+    long offset_count = 0, backwards = 0, repeats = 0, ahead = 0;
+    float sink = 0.0f; // a spectrum bin summed, so reading it is not optimised away
+};
+
+static Baselines measure_baselines(const std::string& ogg, double seconds)
+{
+    Baselines b;
+    double cpu0 = cpu_seconds();
+    DecodedAudio audio;
+    decode_ogg_memory(reinterpret_cast<const unsigned char*>(ogg.data()), ogg.size(), &audio);
+    b.decode_cpu = cpu_seconds() - cpu0;
+
+    // 200 spectrum computations a second of music, alone
+    std::vector<float> mono(SPECTRUM_WINDOW, 0.25f);
+    float magnitudes[SPECTRUM_SIZE];
+    cpu0 = cpu_seconds();
+    b.analyses = std::lround(seconds * 200);
+    for (long i = 0; i < b.analyses; i++) compute_spectrum(mono.data(), SPECTRUM_FLAT_SCALE, magnitudes);
+    b.fft_cpu = cpu_seconds() - cpu0;
+
+    // the per-stream scale measured when the stream opens: a sample of windows, by seeking
+    cpu0 = cpu_seconds();
+    b.scale = measure_spectrum_scale(reinterpret_cast<const unsigned char*>(ogg.data()), ogg.size());
+    b.scale_cpu = cpu_seconds() - cpu0;
+    return b;
+}
+
+// Plays the file through the sound layer and watches its clock; false if it cannot start.
+static bool play_and_watch(const std::string& ogg, double seconds, PlayWatch* w)
+{
+    if (!FSOUND_Init(44100, 32, 0)) {
+        std::printf("FSOUND_Init failed: error %d\n", FSOUND_GetError());
+        return false;
+    }
+    FSOUND_STREAM* stream = FSOUND_Stream_OpenFile(ogg.data(), FSOUND_LOADMEMORY,
+                                                   static_cast<int>(ogg.size()));
+    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+    int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 1);
+    FSOUND_SetPaused(channel, 0);
+
+    double start_wall = wall_seconds();
+    double cpu0 = cpu_seconds();
+    double last_wall = 0.0;
+    int last_ms = -1, last_handed = -1;
+    double end_wall = start_wall + seconds + 2.0;
+    while (wall_seconds() < end_wall) {
+        int ms = FSOUND_Stream_GetTime(stream);
+        int handed = fsound_handed_ms();
+        double now = wall_seconds();
+        w->sink += FSOUND_DSP_GetSpectrum()[10];
+        bool playing_middle = ms > 1000 && ms < (seconds - 1.0) * 1000.0;
+        if (last_ms >= 0 && playing_middle) {
+            double wall_step_ms = (now - last_wall) * 1000.0;
+            add_step(&w->smooth, (ms - last_ms) - wall_step_ms);
+            add_step(&w->staircase, (handed - last_handed) - wall_step_ms);
+            if (ms < last_ms) w->backwards++;
+            if (ms == last_ms) w->repeats++;
+            double offset = handed - ms;
+            if (offset < 0) w->ahead++;
+            w->offset_sum += offset;
+            w->offset_max = std::max(w->offset_max, offset);
+            w->offset_count++;
+        }
+        last_ms = ms;
+        last_handed = handed;
+        last_wall = now;
+        if (ms >= seconds * 1000.0 - 1.0) break;
+        std::this_thread::sleep_for(std::chrono::microseconds(5000));
+    }
+    w->play_wall = wall_seconds() - start_wall;
+    w->play_cpu = cpu_seconds() - cpu0;
+    FSOUND_Stream_Close(stream);
+    FSOUND_Close();
+    return true;
+}
+
+static void print_figures(double seconds, const Baselines& b, const PlayWatch& w)
+{
+    std::printf("\nCPU, as a share of one core over the music's length (%.1f s played in %.2f s):\n",
+                seconds, w.play_wall);
+    std::printf("  whole process while playing + 200 spectra/s : %6.2f %%  (%.3f s)\n",
+                100.0 * w.play_cpu / w.play_wall, w.play_cpu);
+    std::printf("  decoding the file alone                     : %6.2f %%  (%.3f s, %.0fx real time)\n",
+                100.0 * b.decode_cpu / seconds, b.decode_cpu, seconds / b.decode_cpu);
+    std::printf("  %ld spectra alone                         : %6.2f %%  (%.3f s)\n", b.analyses,
+                100.0 * b.fft_cpu / seconds, b.fft_cpu);
+    std::printf("  playing / (decoding + spectra alone)        : %6.2fx\n",
+                w.play_cpu / (b.decode_cpu + b.fft_cpu));
+    std::printf("\nStream scale measured at open (%d windows): %.1f ms, %.3fx decoding the whole file "
+                "(gains %.4g %.4g %.4g %.4g)\n",
+                SPECTRUM_SCALE_WINDOWS, b.scale_cpu * 1000.0, b.scale_cpu / b.decode_cpu,
+                static_cast<double>(b.scale.band_gain[0]), static_cast<double>(b.scale.band_gain[1]),
+                static_cast<double>(b.scale.band_gain[2]), static_cast<double>(b.scale.band_gain[3]));
+    std::printf("\nPosition clock, %ld reads about 5 ms apart while playing:\n", w.smooth.count);
+    std::printf("  step error vs monotonic clock, smoothed     : mean %.2f ms, max %.2f ms "
+                "(from %+.2f to %+.2f)\n",
+                mean(w.smooth.sum, w.smooth.count), w.smooth.max, w.smooth.lowest, w.smooth.highest);
+    std::printf("  step error vs monotonic clock, frames handed: mean %.2f ms, max %.2f ms "
+                "(from %+.2f to %+.2f)\n",
+                mean(w.staircase.sum, w.staircase.count), w.staircase.max, w.staircase.lowest,
+                w.staircase.highest);
+    std::printf("  reads equal to the previous one             : %ld (%.1f %%); backwards: %ld\n",
+                w.repeats, 100.0 * mean(static_cast<double>(w.repeats), w.smooth.count), w.backwards);
+    std::printf("  frames handed minus position                : mean %.2f ms, max %.2f ms; "
+                "position ahead: %ld\n",
+                mean(w.offset_sum, w.offset_count), w.offset_max, w.ahead);
+    std::printf("(spectrum checksum %.3f)\n", static_cast<double>(w.sink));
+}
+
 int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
@@ -79,102 +201,9 @@ int main(int argc, char** argv)
     std::string ogg = encode_ogg(music_like(seconds), 2, 44100);
     std::printf("file: %zu bytes\n", ogg.size());
 
-    // Baseline: decoding the same file alone.
-    double cpu0 = cpu_seconds();
-    DecodedAudio audio;
-    decode_ogg_memory(reinterpret_cast<const unsigned char*>(ogg.data()), ogg.size(), &audio);
-    double decode_cpu = cpu_seconds() - cpu0;
-
-    // Baseline: 200 spectrum computations a second of music, alone.
-    std::vector<float> mono(SPECTRUM_WINDOW, 0.25f);
-    float magnitudes[SPECTRUM_SIZE];
-    cpu0 = cpu_seconds();
-    long analyses = std::lround(seconds * 200);
-    for (long i = 0; i < analyses; i++) compute_spectrum(mono.data(), SPECTRUM_FLAT_SCALE, magnitudes);
-    double fft_cpu = cpu_seconds() - cpu0;
-
-    // The per-stream scale measured when the stream opens: a sample of windows, by seeking.
-    cpu0 = cpu_seconds();
-    SpectrumScale scale = measure_spectrum_scale(reinterpret_cast<const unsigned char*>(ogg.data()),
-                                                 ogg.size());
-    double scale_cpu = cpu_seconds() - cpu0;
-
-    if (!FSOUND_Init(44100, 32, 0)) {
-        std::printf("FSOUND_Init failed: error %d\n", FSOUND_GetError());
-        return 1;
-    }
-    FSOUND_STREAM* stream = FSOUND_Stream_OpenFile(ogg.data(), FSOUND_LOADMEMORY,
-                                                   static_cast<int>(ogg.size()));
-    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
-    int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 1);
-    FSOUND_SetPaused(channel, 0);
-
-    StepStats smooth, staircase;
-    double offset_sum = 0.0, offset_max = 0.0;
-    long offset_count = 0, backwards = 0, repeats = 0, ahead = 0;
-    double start_wall = wall_seconds();
-    cpu0 = cpu_seconds();
-    double last_wall = 0.0;
-    int last_ms = -1, last_handed = -1;
-    float sink = 0.0f;
-    double end_wall = start_wall + seconds + 2.0;
-    while (wall_seconds() < end_wall) {
-        int ms = FSOUND_Stream_GetTime(stream);
-        int handed = fsound_handed_ms();
-        double now = wall_seconds();
-        sink += FSOUND_DSP_GetSpectrum()[10];
-        bool playing_middle = ms > 1000 && ms < (seconds - 1.0) * 1000.0;
-        if (last_ms >= 0 && playing_middle) {
-            double wall_step_ms = (now - last_wall) * 1000.0;
-            add_step(&smooth, (ms - last_ms) - wall_step_ms);
-            add_step(&staircase, (handed - last_handed) - wall_step_ms);
-            if (ms < last_ms) backwards++;
-            if (ms == last_ms) repeats++;
-            double offset = handed - ms;
-            if (offset < 0) ahead++;
-            offset_sum += offset;
-            offset_max = std::max(offset_max, offset);
-            offset_count++;
-        }
-        last_ms = ms;
-        last_handed = handed;
-        last_wall = now;
-        if (ms >= seconds * 1000.0 - 1.0) break;
-        std::this_thread::sleep_for(std::chrono::microseconds(5000));
-    }
-    double play_wall = wall_seconds() - start_wall;
-    double play_cpu = cpu_seconds() - cpu0;
-    FSOUND_Stream_Close(stream);
-    FSOUND_Close();
-
-    std::printf("\nCPU, as a share of one core over the music's length (%.1f s played in %.2f s):\n",
-                seconds, play_wall);
-    std::printf("  whole process while playing + 200 spectra/s : %6.2f %%  (%.3f s)\n",
-                100.0 * play_cpu / play_wall, play_cpu);
-    std::printf("  decoding the file alone                     : %6.2f %%  (%.3f s, %.0fx real time)\n",
-                100.0 * decode_cpu / seconds, decode_cpu, seconds / decode_cpu);
-    std::printf("  %ld spectra alone                         : %6.2f %%  (%.3f s)\n", analyses,
-                100.0 * fft_cpu / seconds, fft_cpu);
-    std::printf("  playing / (decoding + spectra alone)        : %6.2fx\n",
-                play_cpu / (decode_cpu + fft_cpu));
-    std::printf("\nStream scale measured at open (%d windows): %.1f ms, %.3fx decoding the whole file "
-                "(gains %.4g %.4g %.4g %.4g)\n",
-                SPECTRUM_SCALE_WINDOWS, scale_cpu * 1000.0, scale_cpu / decode_cpu,
-                static_cast<double>(scale.band_gain[0]), static_cast<double>(scale.band_gain[1]),
-                static_cast<double>(scale.band_gain[2]), static_cast<double>(scale.band_gain[3]));
-    std::printf("\nPosition clock, %ld reads about 5 ms apart while playing:\n", smooth.count);
-    std::printf("  step error vs monotonic clock, smoothed     : mean %.2f ms, max %.2f ms "
-                "(from %+.2f to %+.2f)\n",
-                mean(smooth.sum, smooth.count), smooth.max, smooth.lowest, smooth.highest);
-    std::printf("  step error vs monotonic clock, frames handed: mean %.2f ms, max %.2f ms "
-                "(from %+.2f to %+.2f)\n",
-                mean(staircase.sum, staircase.count), staircase.max, staircase.lowest,
-                staircase.highest);
-    std::printf("  reads equal to the previous one             : %ld (%.1f %%); backwards: %ld\n",
-                repeats, 100.0 * mean(static_cast<double>(repeats), smooth.count), backwards);
-    std::printf("  frames handed minus position                : mean %.2f ms, max %.2f ms; "
-                "position ahead: %ld\n",
-                mean(offset_sum, offset_count), offset_max, ahead);
-    std::printf("(spectrum checksum %.3f)\n", static_cast<double>(sink));
+    Baselines baselines = measure_baselines(ogg, seconds);
+    PlayWatch watch;
+    if (!play_and_watch(ogg, seconds, &watch)) return 1;
+    print_figures(seconds, baselines, watch);
     return 0;
 }

@@ -138,67 +138,63 @@ static bool can_create(const std::string& path)
 }
 
 // ---------------------------------------------------------------------------------------
-// Entry
+// Steps of a capture
 
-int main(int argc, char** argv)
+// Where the outputs go once they are open; the ffmpeg pipe is started after the window.
+struct Outputs {
+    FILE* y4m = nullptr;
+    std::string temp_wav; // MP4 only: the music for ffmpeg, removed at the end
+    std::string ffmpeg;   // MP4 only: the program
+    FfmpegPipe pipe;
+};
+
+// --help and --version answered, options checked: the exit status, or -1 to go on.
+static int answer_command_line(int argc, char** argv, CaptureOptions* options)
 {
-    CaptureOptions options;
     std::string error;
-    if (!parse_capture_options(argc, argv, &options, &error)) {
+    if (!parse_capture_options(argc, argv, options, &error)) {
         std::fprintf(stderr, "tiva-capture: %s\n%s", error.c_str(), capture_usage());
         return 2;
     }
-    if (options.help) {
+    if (options->help) {
         std::fputs(capture_usage(), stdout);
         return 0;
     }
-    if (options.version) {
+    if (options->version) {
         std::printf("tiva-capture %s\n", TIVA_VERSION);
         return 0;
     }
-    capture_fps = options.fps;
+    return -1;
+}
 
-    std::string ffmpeg;
-    if (options.output == OUTPUT_MP4) {
-        ffmpeg = find_on_path("ffmpeg");
-        if (ffmpeg.empty())
-            fail("MP4 output needs ffmpeg, which is not on PATH. Install it (apt-get install "
-                 "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
-    }
-
-    find_data_root(); // --out paths stay relative to the current folder
-    std::string music_path = data_path(MUSIC_PATH);
-    if (!decode_music_file(music_path.c_str(), &music))
-        fail("cannot decode " + music_path +
-             "; run it where data/ is, or install it with its data");
+// The frame range [first, end): frames drawn before the music has been heard to its end.
+static void choose_frames(const CaptureOptions& options, int64_t* first, int64_t* end)
+{
     double length = music_seconds(music);
-    int rate = music.audio.rate;
-
-    // The frame range [first, end): frames drawn before the music has been heard to its end.
     int64_t music_end = frames_in_music(music, options.fps);
-    int64_t first = 0, end = 0;
     if (options.output == OUTPUT_STILL) {
         if (options.still_seconds >= length)
             fail("--still " + std::to_string(options.still_seconds) + " is past the end of the music (" +
                  std::to_string(length) + " s)");
-        first = frame_on_screen(options.still_seconds, options.fps);
-        end = first + 1;
-    } else {
-        first = first_frame_at(options.from_seconds, options.fps);
-        end = options.to_seconds < 0.0 ? music_end : first_frame_at(options.to_seconds, options.fps);
-        if (end > music_end) end = music_end;
-        if (first >= end)
-            fail("--from " + std::to_string(options.from_seconds) +
-                 " leaves no frame before the end of the music (" + std::to_string(length) + " s)");
+        *first = frame_on_screen(options.still_seconds, options.fps);
+        *end = *first + 1;
+        return;
     }
-    int64_t count = end - first;
-    // the music of exactly the frames' span, so video and sound line up from frame one
+    *first = first_frame_at(options.from_seconds, options.fps);
+    *end = options.to_seconds < 0.0 ? music_end : first_frame_at(options.to_seconds, options.fps);
+    if (*end > music_end) *end = music_end;
+    if (*first >= *end)
+        fail("--from " + std::to_string(options.from_seconds) +
+             " leaves no frame before the end of the music (" + std::to_string(length) + " s)");
+}
+
+// Every output is opened, and the music of exactly the frames' span written, before the
+// first frame is drawn, so a bad path fails at once and video and sound line up.
+static void open_outputs(const CaptureOptions& options, int64_t first, int64_t end, Outputs* out)
+{
+    int rate = music.audio.rate;
     int64_t wav_first = first * rate / options.fps;
     int64_t wav_count = end * rate / options.fps - wav_first;
-
-    // Every output is opened before the first frame is drawn, so a bad path fails at once.
-    FILE* y4m = nullptr;
-    std::string temp_wav;
     switch (options.output) {
     case OUTPUT_STILL:
         if (!can_create(options.out)) fail("cannot write " + options.out + ": " + reason());
@@ -212,12 +208,12 @@ int main(int argc, char** argv)
         break;
     }
     case OUTPUT_Y4M: {
-        y4m = std::fopen(options.out.c_str(), "wb");
-        if (!y4m) fail("cannot write " + options.out + ": " + reason());
+        out->y4m = std::fopen(options.out.c_str(), "wb");
+        if (!out->y4m) fail("cannot write " + options.out + ": " + reason());
         std::string wav = sibling_wav(options.out);
         if (!write_wav_file(wav.c_str(), music, wav_first, wav_count))
             fail("cannot write " + wav + ": " + reason());
-        if (!write_y4m_header(y4m, CAPTURE_WIDTH, CAPTURE_HEIGHT, options.fps))
+        if (!write_y4m_header(out->y4m, CAPTURE_WIDTH, CAPTURE_HEIGHT, options.fps))
             fail("cannot write " + options.out + ": " + reason());
         break;
     }
@@ -230,22 +226,95 @@ int main(int argc, char** argv)
         int fd = mkstemps(name.data(), 4);
         if (fd < 0) fail("cannot make a temporary file " + pattern + ": " + reason());
         close(fd);
-        temp_wav = name.data();
-        if (!write_wav_file(temp_wav.c_str(), music, wav_first, wav_count)) {
-            std::remove(temp_wav.c_str());
-            fail("cannot write " + temp_wav + ": " + reason());
+        out->temp_wav = name.data();
+        if (!write_wav_file(out->temp_wav.c_str(), music, wav_first, wav_count)) {
+            std::remove(out->temp_wav.c_str());
+            fail("cannot write " + out->temp_wav + ": " + reason());
         }
         break;
     }
     }
+}
+
+// Frame n, drawn and read back, into the output.
+static void write_frame(const CaptureOptions& options, int64_t n, Outputs* out)
+{
+    draw_frame(n);
+    const unsigned char* rgb = read_offline_frame();
+    finish_offline_frame();
+    switch (options.output) {
+    case OUTPUT_STILL:
+        if (!write_png_file(options.out.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
+            fail("cannot write " + options.out + ": " + reason());
+        break;
+    case OUTPUT_PNG_FRAMES: {
+        char file[32];
+        std::snprintf(file, sizeof file, "/frame_%06lld.png", static_cast<long long>(n));
+        std::string path = options.out + file;
+        if (!write_png_file(path.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
+            fail("cannot write " + path + ": " + reason());
+        break;
+    }
+    case OUTPUT_Y4M:
+        if (!write_y4m_frame(out->y4m, rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
+            fail("cannot write " + options.out + ": " + reason());
+        break;
+    case OUTPUT_MP4:
+        if (std::fwrite(rgb, 1, CAPTURE_FRAME_BYTES, out->pipe.input) != CAPTURE_FRAME_BYTES) {
+            finish_ffmpeg(&out->pipe);
+            std::remove(out->temp_wav.c_str());
+            fail("ffmpeg stopped taking frames; see its message above");
+        }
+        break;
+    }
+}
+
+// The Y4M flushed, or ffmpeg waited for and its temporary WAV removed.
+static void close_outputs(const CaptureOptions& options, Outputs* out)
+{
+    if (out->y4m && (std::fflush(out->y4m) != 0 || std::fclose(out->y4m) != 0))
+        fail("cannot write " + options.out + ": " + reason());
+    if (options.output == OUTPUT_MP4) {
+        bool ok = finish_ffmpeg(&out->pipe);
+        std::remove(out->temp_wav.c_str());
+        if (!ok) fail("ffmpeg failed to make " + options.out + "; see its message above");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Entry
+
+int main(int argc, char** argv)
+{
+    CaptureOptions options;
+    int status = answer_command_line(argc, argv, &options);
+    if (status >= 0) return status;
+    capture_fps = options.fps;
+
+    Outputs out;
+    if (options.output == OUTPUT_MP4) {
+        out.ffmpeg = find_on_path("ffmpeg");
+        if (out.ffmpeg.empty())
+            fail("MP4 output needs ffmpeg, which is not on PATH. Install it (apt-get install "
+                 "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
+    }
+
+    find_data_root(); // --out paths stay relative to the current folder
+    std::string music_path = data_path(MUSIC_PATH);
+    if (!decode_music_file(music_path.c_str(), &music))
+        fail("cannot decode " + music_path +
+             "; run it where data/ is, or install it with its data");
+
+    int64_t first = 0, end = 0;
+    choose_frames(options, &first, &end);
+    int64_t count = end - first;
+    open_outputs(options, first, end, &out);
 
     open_offline_display(options.glut_args);
-
-    FfmpegPipe ffmpeg_pipe;
-    if (options.output == OUTPUT_MP4 && !start_ffmpeg(ffmpeg, options.fps, temp_wav, options.out,
-                                                      &ffmpeg_pipe)) {
-        std::remove(temp_wav.c_str());
-        fail("cannot start " + ffmpeg + ": " + reason());
+    if (options.output == OUTPUT_MP4 &&
+        !start_ffmpeg(out.ffmpeg, options.fps, out.temp_wav, options.out, &out.pipe)) {
+        std::remove(out.temp_wav.c_str());
+        fail("cannot start " + out.ffmpeg + ": " + reason());
     }
 
     catch_up(first, gl_has_discard());
@@ -256,48 +325,13 @@ int main(int argc, char** argv)
     progress.tty = isatty(2) != 0;
     bool show_progress = options.output != OUTPUT_STILL;
     for (int64_t n = first; n < end; n++) {
-        draw_frame(n);
-        const unsigned char* rgb = read_offline_frame();
-        finish_offline_frame();
-        bool ok = true;
-        switch (options.output) {
-        case OUTPUT_STILL:
-            if (!write_png_file(options.out.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
-                fail("cannot write " + options.out + ": " + reason());
-            break;
-        case OUTPUT_PNG_FRAMES: {
-            char file[32];
-            std::snprintf(file, sizeof file, "/frame_%06lld.png", static_cast<long long>(n));
-            std::string path = options.out + file;
-            if (!write_png_file(path.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
-                fail("cannot write " + path + ": " + reason());
-            break;
-        }
-        case OUTPUT_Y4M:
-            ok = write_y4m_frame(y4m, rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT);
-            if (!ok) fail("cannot write " + options.out + ": " + reason());
-            break;
-        case OUTPUT_MP4:
-            ok = std::fwrite(rgb, 1, CAPTURE_FRAME_BYTES, ffmpeg_pipe.input) == CAPTURE_FRAME_BYTES;
-            if (!ok) {
-                finish_ffmpeg(&ffmpeg_pipe);
-                std::remove(temp_wav.c_str());
-                fail("ffmpeg stopped taking frames; see its message above");
-            }
-            break;
-        }
+        write_frame(options, n, &out);
         progress.done++;
         if (show_progress) print_progress(&progress, false);
     }
     if (show_progress) print_progress(&progress, true);
+    close_outputs(options, &out);
 
-    if (y4m && (std::fflush(y4m) != 0 || std::fclose(y4m) != 0))
-        fail("cannot write " + options.out + ": " + reason());
-    if (options.output == OUTPUT_MP4) {
-        bool ok = finish_ffmpeg(&ffmpeg_pipe);
-        std::remove(temp_wav.c_str());
-        if (!ok) fail("ffmpeg failed to make " + options.out + "; see its message above");
-    }
     std::fprintf(stderr, "Wrote %lld frame%s (%.3f s from %.3f s) at %d fps to %s\n",
                  static_cast<long long>(count), count == 1 ? "" : "s",
                  static_cast<double>(count) / options.fps,

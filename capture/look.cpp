@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "capture/capture.h"
+#include "capture/offline.h"
 #include "scenes/scenes.h"
 #include "sound/sound.h"
 
@@ -166,9 +166,12 @@ LookTable summarise_look(const std::vector<LookFrame>& frames)
 
 std::string format_look(const LookTable& table)
 {
-    std::string out = "| part | frames | median | p10 | p90 | p90 / p10 | below 0.02 | above 0.85 |\n"
-                      "|---|---|---|---|---|---|---|---|\n";
     char line[256];
+    std::snprintf(line, sizeof line,
+                  "| part | frames | median | p10 | p90 | p90 / p10 | below %.2f | above %.2f |\n"
+                  "|---|---|---|---|---|---|---|---|\n",
+                  LOOK_BLACK, LOOK_WASHED);
+    std::string out = line;
     auto row = [&](const char* name, const LookPart& p) {
         double ratio = p.p10 > 0.0 ? p.p90 / p.p10 : 0.0;
         std::snprintf(line, sizeof line, "| %s | %d | %.3f | %.3f | %.3f | %.1f | %.0f%% | %.0f%% |\n",

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "capture/capture.h"
+#include "capture/offline.h"
 
 // ---------------------------------------------------------------------------------------
 // Functions

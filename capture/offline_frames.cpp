@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "capture/capture.h"
+#include "capture/offline.h"
+#include "render/render.h"
 #include "shell/leak_check.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
@@ -64,7 +65,7 @@ void start_offline_frames()
 void draw_offline_frame(const DecodedMusic& music, int32_t ms, float* spectrum)
 {
     hear_offline(music, ms, spectrum);
-    render_frame();
+    render_frame(blocks_at_ms(ms));
 }
 
 const unsigned char* read_offline_frame()

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capture/capture.h"
+#include "shell/shell.h"
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -82,7 +83,7 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
         if (arg.compare(0, 2, "--") != 0) {
             // GLUT's: a value after -display or -geometry is passed on unread
             options->glut_args.push_back(arg);
-            if ((arg == "-display" || arg == "-geometry") && i + 1 < argc)
+            if (glut_option_with_value(arg.c_str()) && i + 1 < argc)
                 options->glut_args.push_back(argv[++i]);
             continue;
         }
@@ -110,7 +111,8 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
         if (name == "--fps") {
             ok = parse_fps(value.c_str(), &options->fps);
             if (!ok) {
-                *error = "--fps wants a whole number from 1 to 1000, not '" + value + "'";
+                *error = "--fps wants a whole number from 1 to " + std::to_string(CAPTURE_MAX_FPS) +
+                         ", not '" + value + "'";
                 return false;
             }
         } else if (name == "--from") {

@@ -5,7 +5,6 @@
 #include <GL/glu.h>
 
 #include "render/render.h"
-#include "shell/shell.h"
 
 // ---------------------------------------------------------------------------------------
 // Data

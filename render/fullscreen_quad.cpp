@@ -5,10 +5,6 @@
 
 #include "render/render.h"
 
-// GL_ALL_ATTRIB_BITS as OpenGL 1.1 defines it: every attribute group of that version. Newer
-// headers widen it to 0xffffffff; the extra (multisample) group is never touched here.
-static const GLbitfield ATTRIB_ALL_GL11 = 0x000fffff;
-
 void draw_fullscreen_quad(const Texture* texture, float x_offset, float y_offset, float zoom,
                           float angle, float grey, uint32_t flags)
 {

@@ -25,7 +25,7 @@ void present_frame()
     if (width <= SCREEN_WIDTH && height <= SCREEN_HEIGHT)
         return;
 
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushAttrib(ATTRIB_ALL_GL11);
     if (present_texture == 0) {
         glGenTextures(1, &present_texture);
         glBindTexture(GL_TEXTURE_2D, present_texture);

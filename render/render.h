@@ -25,6 +25,24 @@ constexpr int SCREEN_HEIGHT = 480;
 constexpr int EFFECT_WIDTH = 512;
 constexpr int EFFECT_HEIGHT = 256;
 
+// GL_ALL_ATTRIB_BITS as OpenGL 1.1 defines it: every attribute group of that version, for
+// glPushAttrib. Newer headers widen it to 0xffffffff; the extra (multisample) group is never
+// touched here.
+constexpr uint32_t ATTRIB_ALL_GL11 = 0x000fffff;
+
+// ---------------------------------------------------------------------------------------
+// Feedback texture and the random sequence (feedback.cpp)
+
+extern unsigned char noise_pixels[EFFECT_WIDTH * EFFECT_HEIGHT * 3]; // first contents of feedback_texture
+extern uint32_t feedback_texture; // EFFECT_WIDTH x EFFECT_HEIGHT; the screen effects copy the frame into it
+
+// The one pseudo-random sequence: 41, 18467, 6334, ... shared by noise, overlay and scenes.
+int rand15();
+// Low 8 bits of one rand15 draw per byte of noise_pixels, first byte first.
+void fill_noise_pixels();
+// Generates feedback_texture with noise_pixels as its first contents; needs a GL context.
+void create_feedback_texture();
+
 // ---------------------------------------------------------------------------------------
 // Presets and projections (presets.cpp)
 

@@ -6,7 +6,6 @@
 #include "assets/assets.h"
 #include "render/render.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 // Takes exactly one rand15 draw, whatever the inputs, so the shared sequence stays in step.

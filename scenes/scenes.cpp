@@ -10,7 +10,6 @@
 #include "assets/assets.h"
 #include "render/render.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------
@@ -175,7 +174,7 @@ void scene_end(float t)
     set_colour(b, b, b);
     bind_texture(quenmap);
     draw_mesh(quendem, DRAW_NO_CULL);
-    float c = t - 17.0f; // the logo fades in over one block and keeps growing
+    float c = t - END_FROM_BLOCK; // the logo fades in over one block and keeps growing
     draw_fullscreen_quad(logo, 0.0f, 0.0f, static_cast<float>(1.0 + 0.1 * c), 0.0f,
                          c < 1.0f ? c : 1.0f, VIEW_FULL | DRAW_DARKEN);
     overlay_flash(t, VIEW_FULL | DRAW_ADD);

@@ -7,16 +7,12 @@
 #include "shell/shell.h"
 
 // ---------------------------------------------------------------------------------------
-// Helpers
+// Functions
 
-// GLUT options that take a value: the value is passed on unread, whatever it looks like.
-static bool glut_option_with_value(const char* arg)
+bool glut_option_with_value(const char* arg)
 {
     return std::strcmp(arg, "-display") == 0 || std::strcmp(arg, "-geometry") == 0;
 }
-
-// ---------------------------------------------------------------------------------------
-// Functions
 
 const char* demo_usage()
 {

@@ -14,12 +14,12 @@
 // ---------------------------------------------------------------------------------------
 // Frame
 
-void render_frame()
+void render_frame(double t)
 {
-    float t = static_cast<float>(beat_time()); // one clock reading serves the whole frame
-    int scene = scene_for_time(t);
+    float blocks = static_cast<float>(t); // the scenes' own precision
+    int scene = scene_for_time(blocks);
     update_band_levels();
-    draw_scene(scene, t);
+    draw_scene(scene, blocks);
     present_frame();
     report_gl_error();
 }
@@ -31,7 +31,7 @@ void display_frame()
     if (music_has_ended())
         exit(0);
 
-    render_frame();
+    render_frame(beat_time()); // one clock reading serves the whole frame
     glutSwapBuffers();
     glutPostRedisplay();
 }

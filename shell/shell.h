@@ -32,22 +32,17 @@ const char* demo_usage();
 // The data folder the demo would read from the current folder, resolved, or the places
 // it looked when neither has data; one line, ending in a newline.
 std::string demo_data_line();
+// True for the GLUT options that take a value (-display, -geometry): tiva and tiva-capture
+// pass that value on unread, whatever it looks like.
+bool glut_option_with_value(const char* arg);
 
 // ---------------------------------------------------------------------------------------
 // Start-up and main loop (startup.cpp)
 
-extern unsigned char noise_pixels[512 * 256 * 3]; // first contents of feedback_texture
-extern uint32_t feedback_texture; // 512x256 texture the screen effects copy the frame into
 // Answer given ahead to the "Fullscreen?" question (ANSWER_YES or ANSWER_NO); 0 asks it.
 // Written only by main, from the command line, before init_display.
 extern int display_answer_ahead;
 
-// The one pseudo-random sequence: 41, 18467, 6334, ... shared by noise, overlay and scenes.
-int rand15();
-// Low 8 bits of one rand15 draw per byte of noise_pixels, first byte first.
-void fill_noise_pixels();
-// Generates feedback_texture with noise_pixels as its first contents; needs a GL context.
-void create_feedback_texture();
 // Noise, the "Fullscreen?" question (unless display_answer_ahead holds the answer), the
 // 640x480 display and feedback_texture.
 void init_display();
@@ -59,8 +54,9 @@ void on_reshape(int width, int height);
 // ---------------------------------------------------------------------------------------
 // Frame director (director.cpp)
 
-// One frame up to the swap: clock, scene choice, band levels, scene, stretch, error report.
-void render_frame();
+// One frame up to the swap at music time t in blocks: scene choice, band levels, scene,
+// stretch, error report. The live loop passes beat_time(), offline frames blocks_at_ms(ms).
+void render_frame(double t);
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
 void display_frame();
 // Timer callback, re-armed every MUSIC_END_WATCH_MS: ends the program with status 0 once

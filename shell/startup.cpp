@@ -1,5 +1,5 @@
-// Start-up and main loop: the random sequence, the display-mode question, the display,
-// the feedback texture and the keyboard and reshape callbacks.
+// Start-up and main loop: the display-mode question, the display (with the noise and the
+// feedback texture made as the first frame needs them) and the keyboard and reshape callbacks.
 
 #include <GL/freeglut.h>
 
@@ -12,11 +12,7 @@
 // ---------------------------------------------------------------------------------------
 // Data
 
-unsigned char noise_pixels[512 * 256 * 3]; // written once by init_display
-uint32_t feedback_texture;                 // created by init_display, never deleted
-int display_answer_ahead = 0;              // set by main from --window / --fullscreen
-
-static uint32_t rand15_state = 1; // nothing reseeds it
+int display_answer_ahead = 0; // set by main from --window / --fullscreen
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -44,18 +40,6 @@ static void open_full_screen()
 // ---------------------------------------------------------------------------------------
 // Start-up
 
-int rand15()
-{
-    rand15_state = rand15_state * 214013u + 2531011u;
-    return static_cast<int>((rand15_state >> 16) & 0x7fff);
-}
-
-void fill_noise_pixels()
-{
-    for (unsigned char& byte : noise_pixels)
-        byte = static_cast<unsigned char>(rand15() & 0xff);
-}
-
 void init_display()
 {
     fill_noise_pixels();
@@ -73,18 +57,6 @@ void init_display()
     }
 
     create_feedback_texture();
-}
-
-// No texture parameter or environment is set here: the effects set their own at every use.
-void create_feedback_texture()
-{
-    GLuint name = 0;
-    glGenTextures(1, &name);
-    feedback_texture = name;
-    glBindTexture(GL_TEXTURE_2D, feedback_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // rows of 512 RGB pixels are packed anyway
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, EFFECT_WIDTH, EFFECT_HEIGHT, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, noise_pixels);
 }
 
 // ---------------------------------------------------------------------------------------

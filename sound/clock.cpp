@@ -1,5 +1,7 @@
 // Beat clock and spectrum bands: the music time in 16-beat blocks and the four band levels.
 
+#include <cmath>
+
 #include "sound/fsound.h"
 #include "sound/sound.h"
 #include "sound/spectrum.h"
@@ -43,6 +45,13 @@ double beat_time()
 double blocks_at_ms(int32_t ms)
 {
     return static_cast<double>(ms) * static_cast<double>(music_bpm) * MS_TO_BLOCKS_PER_BPM;
+}
+
+int32_t ms_at_blocks(double t)
+{
+    // the slack keeps ms_at_blocks(blocks_at_ms(ms)) == ms against the rounding of the product
+    double ms = t / (static_cast<double>(music_bpm) * MS_TO_BLOCKS_PER_BPM);
+    return static_cast<int32_t>(std::floor(ms + 1e-6));
 }
 
 void update_band_levels()

@@ -91,6 +91,5 @@ int fsound_handed_ms();
 extern float fsound_version_override;         // > 0: FSOUND_GetVersion reports this instead
 extern const char* fsound_fallback_driver;    // SDL driver tried when no device opens: "dummy"
 extern void (*fsound_probe_hook)();           // non-null: the driver probe's child calls it first
-// Offline clock and spectrum (capture, tests); tiva-capture sets them, the demo never does.
+// Offline spectrum (capture, tests); tiva-capture sets it, the demo never does.
 extern const float* fsound_spectrum_override; // non-null: GetSpectrum returns a copy of these 512
-extern int32_t fsound_time_override_ms;       // >= 0: Stream_GetTime reports this; set_offline_clock writes it

@@ -60,7 +60,6 @@ float fsound_version_override = 0.0f;
 const char* fsound_fallback_driver = "dummy";
 void (*fsound_probe_hook)() = nullptr;
 const float* fsound_spectrum_override = nullptr;
-int32_t fsound_time_override_ms = -1;
 
 static int last_error = FSOUND_ERR_NONE;
 static bool initialised = false;
@@ -503,7 +502,6 @@ signed char FSOUND_SetPaused(int channel, signed char paused)
 
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 {
-    if (fsound_time_override_ms >= 0) return fsound_time_override_ms;
     if (!stream || stream != playing) return 0;
     int64_t frames = heard_frames_now();
     int64_t total = total_frames.load(std::memory_order_acquire);

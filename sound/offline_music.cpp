@@ -48,20 +48,13 @@ void spectrum_at(const DecodedMusic& music, int64_t end, float* magnitudes)
     compute_spectrum(window, music.scale, magnitudes);
 }
 
-void set_offline_clock(int32_t ms)
-{
-    fsound_time_override_ms = ms;
-}
-
 void hear_offline(const DecodedMusic& music, int32_t ms, float* spectrum)
 {
-    set_offline_clock(ms);
     spectrum_at(music, sample_at_ms(ms, music.audio.rate), spectrum);
     fsound_spectrum_override = spectrum;
 }
 
 void hear_live()
 {
-    set_offline_clock(-1);
     fsound_spectrum_override = nullptr;
 }

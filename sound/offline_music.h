@@ -1,6 +1,6 @@
 // The music as decoded samples, and what the live sound layer would report when a given
-// part of it has been heard: the clock and the spectrum of the capture tool, the spectrum
-// calibration and the tests that draw frames at chosen music times.
+// part of it has been heard: the spectrum of the capture tool, the spectrum calibration
+// and the tests that draw frames at chosen music times.
 #pragma once
 
 #include <cstdint>
@@ -28,11 +28,9 @@ int64_t sample_at_ms(int32_t ms, int rate);
 // 1024 mono samples before it (zeros before the start), all zeros once the music is over.
 void spectrum_at(const DecodedMusic& music, int64_t end, float* magnitudes);
 
-// The one writer of fsound_time_override_ms: points the sound layer's clock at ms, or hands
-// it back to the live layer when ms is -1; the spectrum is left as it is.
-void set_offline_clock(int32_t ms);
-// Points the sound layer's clock at ms and its spectrum at what is heard then, computed
-// into spectrum (512 floats, which must outlive the frames that read it).
+// Points the sound layer's spectrum at what is heard at ms, computed into spectrum (512
+// floats, which must outlive the frames that read it). The frame's time is not the layer's:
+// offline frames pass blocks_at_ms(ms) to render_frame themselves.
 void hear_offline(const DecodedMusic& music, int32_t ms, float* spectrum);
-// Hands the clock and the spectrum back to the live layer.
+// Hands the spectrum back to the live layer.
 void hear_live();

@@ -43,6 +43,8 @@ extern float high_level; // bins 128-511
 double beat_time();
 // The same clock for any play position in ms: what beat_time reads when the stream is there.
 double blocks_at_ms(int32_t ms);
+// Its inverse: the last whole ms at or before t blocks, as the live layer counts whole ms.
+int32_t ms_at_blocks(double t);
 // Fetches the spectrum and rewrites the four levels as single-precision sums.
 void update_band_levels();
 // With no data there is no music, and the scenes, lit by its band levels, stay black: from

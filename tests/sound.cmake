@@ -1,7 +1,7 @@
 # Sound layer, music playback, beat clock and band levels.
 
 add_library(tiva_test_ogg STATIC ${PROJECT_SOURCE_DIR}/tests/test_sound_ogg.cpp)
-target_link_libraries(tiva_test_ogg PUBLIC PkgConfig::VORBIS)
+target_link_libraries(tiva_test_ogg PUBLIC tiva_ogg_write)
 target_include_directories(tiva_test_ogg PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 
 # Writes the Ogg files the shell tests play through the demo binary.

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture/capture.h"
+#include "capture/offline.h"
 #include "capture/look.h"
 
 namespace {

@@ -1,11 +1,12 @@
 // tiva-capture: its options, offline clock and spectrum and writers, then the real binary
-// run on the generated data: identical bytes on every run, a range that matches the frames
-// of a longer capture, lit stills in every scene, the logo, the WAV, the Y4M and the MP4.
+// run on the generated data: identical bytes on every run, a range and stills that match the
+// frames of a longer capture, the logo, the WAV, the Y4M and the MP4.
 
 #include <png.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,24 +79,6 @@ static double grey_at(const Picture& p, int x, int y)
     return (px[0] + px[1] + px[2]) / 3.0;
 }
 
-struct Brightness {
-    double mean, deviation; // of the grey level, 0-255
-};
-
-static Brightness brightness(const Picture& p)
-{
-    double sum = 0, squares = 0;
-    size_t n = static_cast<size_t>(p.width) * p.height;
-    for (int y = 0; y < p.height; y++)
-        for (int x = 0; x < p.width; x++) {
-            double g = grey_at(p, x, y);
-            sum += g;
-            squares += g * g;
-        }
-    double mean = sum / static_cast<double>(n);
-    return {mean, std::sqrt(std::max(0.0, squares / static_cast<double>(n) - mean * mean))};
-}
-
 static uint32_t le32(const std::string& bytes, size_t at)
 {
     return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) |
@@ -114,11 +97,8 @@ static std::string frame_path(const std::string& dir, int64_t n)
 // Scene of frame n at fps, by the demo's own clock and frame director.
 static int scene_of(int64_t n, int fps)
 {
-    set_music_tempo(174.0f);
-    set_offline_clock(frame_ms(n, fps));
-    int scene = scene_for_time(static_cast<float>(beat_time()));
-    set_offline_clock(-1);
-    return scene;
+    set_music_tempo(MUSIC_BPM);
+    return scene_for_time(static_cast<float>(blocks_at_ms(frame_ms(n, fps))));
 }
 
 static const DecodedMusic& demo_music()
@@ -426,65 +406,54 @@ TEST(CaptureBinary, RangeAndStillMatchALongerCapture)
     EXPECT_EQ(read_file(still), read_file(frame_path(long_dir, still_frame)));
 }
 
-// Floors for a picture with something on it; modest, as the music's loudness sets them.
-constexpr double LIT_MEAN_FLOOR = 4.0;      // grey levels of 255
-constexpr double LIT_DEVIATION_FLOOR = 3.0;
+// Floor for a picture with something on it; modest, as the music's loudness sets it.
+constexpr double LIT_MEAN_FLOOR = 4.0; // grey levels of 255
 
-// Each scene's brightness follows the music from frame to frame, so every scene is looked
-// at over the whole demo (4 frames a second), and its brightest frame must be a lit,
-// detailed picture; the still at that frame's time is that picture.
-TEST(CaptureBinary, EveryScenesBrightestFrameIsLitAndItsStillMatches)
+// A still of a frame in each scene that uses the random sequence or the last frame is the
+// very frame of a capture drawn from the start: the catch-up that skips drawing the frames
+// before a still brings the sequence and the back buffer to where drawing them all does.
+// (Whether each scene is lit is the look's test, over the whole demo.)
+TEST(CaptureBinary, StillsMatchACaptureFromTheStart)
 {
     const int fps = 4;
-    std::string dir = make_temp_dir("tiva-capture-survey-");
-    RunResult r = run_capture("--fps 4 --out " + dir);
-    ASSERT_EQ(r.status, 0) << r.err;
-    int64_t frames = first_frame_at(music_seconds(demo_music()), fps);
+    std::map<int, int64_t> frame_of; // scene -> its first frame with two frames of it before
+    for (int64_t n = 2; frame_of.size() < 3 && n < 60 * fps; n++) {
+        int scene = scene_of(n, fps);
+        if ((scene == 1 || scene == 4 || scene == 6) && !frame_of.count(scene) &&
+            scene_of(n - 1, fps) == scene && scene_of(n - 2, fps) == scene)
+            frame_of[scene] = n;
+    }
+    ASSERT_EQ(frame_of.size(), 3u) << "scenes 1, 4 and 6 run for three frames in the first minute";
+    int64_t last = 0;
+    for (const auto& scene_frame : frame_of) last = std::max(last, scene_frame.second);
 
-    struct Best {
-        int64_t frame = -1;
-        Brightness b = {-1.0, 0.0};
-    };
-    std::map<int, Best> best;
-    for (int64_t n = 0; n < frames; n++) {
-        Picture p;
-        ASSERT_TRUE(read_png(frame_path(dir, n), &p)) << frame_path(dir, n);
-        ASSERT_EQ(p.width, 640);
-        ASSERT_EQ(p.height, 480);
-        Brightness b = brightness(p);
-        Best& scene_best = best[scene_of(n, fps)];
-        if (b.mean > scene_best.b.mean) scene_best = {n, b};
-    }
-    const int scenes[] = {SCENE_INTRO, 0, 1, 2, 3, 4, 5, 6, SCENE_END};
-    for (int scene : scenes) {
-        ASSERT_EQ(best.count(scene), 1u) << "scene " << scene << " is drawn";
-        const Best& s = best[scene];
-        // scene_6 multiplies its whole frame by the overlay at grey (0.3 high_level)^3: black
-        // but for a few frames on the hits, which 4 frames a second mostly miss (its best
-        // frame there measured 0.7 / 0.46, at 20 frames a second 6.7 / 5.1)
-        double mean_floor = scene == 6 ? 0.3 : LIT_MEAN_FLOOR;
-        double deviation_floor = scene == 6 ? 0.2 : LIT_DEVIATION_FLOOR;
-        EXPECT_GT(s.b.mean, mean_floor) << "scene " << scene << ", frame " << s.frame;
-        EXPECT_GT(s.b.deviation, deviation_floor) << "scene " << scene << ", frame " << s.frame;
-    }
-    // stills of the brightest frames of the scenes that use the random sequence or the
-    // last frame, and of the end scene
-    for (int scene : {1, 4, 6, SCENE_END}) {
-        int64_t n = best[scene].frame;
+    std::string dir = make_temp_dir("tiva-capture-start-");
+    char args[96];
+    std::snprintf(args, sizeof args, "--fps %d --to %.3f --out ", fps,
+                  static_cast<double>(last + 1) / fps);
+    RunResult r = run_capture(args + dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::map<std::string, int> distinct;
+    for (const auto& scene_frame : frame_of) {
+        int64_t n = scene_frame.second;
         std::string still = dir + "/still.png";
-        char args[64];
-        std::snprintf(args, sizeof args, "--fps 4 --still %.4f --out ",
+        std::snprintf(args, sizeof args, "--fps %d --still %.4f --out ", fps,
                       (static_cast<double>(n) + 0.5) / fps);
         r = run_capture(args + still);
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(read_file(still), read_file(frame_path(dir, n))) << "scene " << scene;
+        std::string frame = read_file(frame_path(dir, n));
+        ASSERT_FALSE(frame.empty()) << frame_path(dir, n);
+        EXPECT_EQ(read_file(still), frame) << "scene " << scene_frame.first << ", frame " << n;
+        distinct[frame]++;
     }
+    EXPECT_EQ(distinct.size(), 3u) << "three different pictures";
 }
 
 // At 17.5 blocks the end scene has faded the logo half in: its letters darken the frame.
 TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
 {
-    double seconds = 17.5 * 960000.0 / 174.0 / 1000.0;
+    set_music_tempo(MUSIC_BPM);
+    double seconds = ms_at_blocks(17.5) / 1000.0;
     std::string path = make_temp_dir("tiva-capture-logo-") + "/logo.png";
     char args[64];
     std::snprintf(args, sizeof args, "--still %.4f --out ", seconds);
@@ -496,7 +465,7 @@ TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
 
     // the frame's clock: whole ms, then blocks; the logo quad zooms by 1 + 0.1 (t - 17)
     int32_t ms = frame_ms(frame_on_screen(seconds, 60), 60);
-    double t = ms * 174.0 / 960000.0;
+    double t = blocks_at_ms(ms);
     double zoom = 1.0 + 0.1 * (t - 17.0);
     double letters = 0, background = 0;
     int letter_count = 0, background_count = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "shell/shell.h"
+#include "render/render.h"
 #include "test_support.h"
 
 // One row of a blend table: the drawing's DRAW_ and VIEW_ flags, the level that tints it (the

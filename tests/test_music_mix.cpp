@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/music_measure.h"
+#include "tools/mix_analysis.h"
 
 namespace {
 

@@ -11,12 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "assets/assets.h"
-#include "render/render.h"
+#include "capture/offline.h"
 #include "scenes/scenes.h"
-#include "shell/shell.h"
 #include "sound/sound.h"
-#include "sound/offline_music.h"
 #include "sound/spectrum.h"
 #include "test_support.h"
 
@@ -30,19 +27,10 @@ static void load_once()
 {
     if (music.frames > 0)
         return;
-    fill_noise_pixels();
-    create_feedback_texture();
-    load_assets();
+    start_offline_frames();
     ASSERT_TRUE(decode_music_file(MUSIC_PATH, &music));
-    set_music_tempo(MUSIC_BPM);
 }
 
-// One frame of the demo at music time t (in blocks), as display_frame draws it.
-static void draw_frame_at(float t)
-{
-    hear_offline(music, static_cast<int32_t>(t * 960000.0 / MUSIC_BPM), frame_spectrum);
-    render_frame();
-}
 
 // A frame read back with its luminance's mean and deviation, 0..255.
 struct Shot {
@@ -81,11 +69,12 @@ static double mean_difference(const Shot& a, const Shot& b)
 // frame (scene_6) see what the demo would have left there.
 static Shot shot_at(float t)
 {
-    for (int i = 3; i >= 1; i--) {
-        draw_frame_at(t - static_cast<float>(i) / 60.0f * 174.0f / 960.0f);
+    int32_t ms = ms_at_blocks(t);
+    for (int i = 3; i >= 1; i--) { // the three frames before it at 60 frames a second
+        draw_offline_frame(music, ms - i * 1000 / 60, frame_spectrum);
         glutSwapBuffers();
     }
-    draw_frame_at(t);
+    draw_offline_frame(music, ms, frame_spectrum);
     return read_shot();
 }
 

@@ -3,7 +3,8 @@
 // The feedback gives the relief's window positions (camera, projection, viewport and the
 // lying or standing pose), its colour (the brightness formula) and its transformed texture
 // coordinates (the picture bound after the projection call, which resets the texture
-// matrix). Expected positions come from the poses' closed forms, not from GL.
+// matrix). Expected positions come from the poses' closed forms, not from GL. Last, the
+// timeline: which scene draws at a music time.
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -236,5 +237,42 @@ TEST(Scenes, SilenceColours)
         ASSERT_EQ(triangle.size(), 3u) << i;
         double expected = i == 4 ? 1.0 : 0.0;
         EXPECT_NEAR(triangle[0].r + triangle[0].g + triangle[0].b, 3 * expected, 1e-6) << i;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The timeline: which scene draws at a music time
+
+TEST(SceneChoice, BoundaryTimes)
+{
+    struct Case {
+        float t;
+        int scene;
+    } cases[] = {
+        {0.0f, SCENE_INTRO}, {3.99f, SCENE_INTRO}, {4.0f, 1},     {4.5f, 4},
+        {16.99f, 2},         {17.0f, SCENE_END},   {17.5f, SCENE_END}, {1000.0f, SCENE_END},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(scene_for_time(c.t), c.scene) << "t = " << c.t;
+}
+
+// Between 4 and 17 the slot changes at every multiple of 1/2 and of 2/3: 39 stretches.
+TEST(SceneChoice, EveryStretchFromFourToSeventeen)
+{
+    const int expected[39] = {1, 4, 6, 2, 4, 0, 5, 1, 3, 6, 1, 4, 2, 5, 0, 3, 5, 1, 6, 2,
+                              4, 0, 2, 5, 3, 6, 1, 4, 6, 2, 0, 3, 5, 1, 3, 6, 4, 0, 2};
+    // the stretch boundaries, in sixths of a block: multiples of 3 and of 4
+    std::vector<int> starts;
+    for (int sixths = 24; sixths < 102; sixths++)
+        if (sixths % 3 == 0 || sixths % 4 == 0)
+            starts.push_back(sixths);
+    ASSERT_EQ(starts.size(), 39u);
+    for (size_t i = 0; i < starts.size(); i++) {
+        const int end = i + 1 < starts.size() ? starts[i + 1] : 102;
+        // sample inside the stretch, clear of the float rounding at its edges
+        for (double f : {0.01, 0.5, 0.99}) {
+            float t = static_cast<float>((starts[i] + f * (end - starts[i])) / 6.0);
+            EXPECT_EQ(scene_for_time(t), expected[i]) << "stretch " << i << ", t = " << t;
+        }
     }
 }

@@ -1,4 +1,4 @@
-// Scene choice from the music clock, the random sequence, the GL error report and the
+// The random sequence and the feedback texture it starts as, the GL error report and the
 // command line.
 
 #include <GL/gl.h>
@@ -8,44 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "scenes/scenes.h"
+#include "render/render.h"
 #include "shell/question_box.h"
 #include "shell/shell.h"
 #include "test_support.h"
-
-TEST(SceneChoice, BoundaryTimes)
-{
-    struct Case {
-        float t;
-        int scene;
-    } cases[] = {
-        {0.0f, SCENE_INTRO}, {3.99f, SCENE_INTRO}, {4.0f, 1},     {4.5f, 4},
-        {16.99f, 2},         {17.0f, SCENE_END},   {17.5f, SCENE_END}, {1000.0f, SCENE_END},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(scene_for_time(c.t), c.scene) << "t = " << c.t;
-}
-
-// Between 4 and 17 the slot changes at every multiple of 1/2 and of 2/3: 39 stretches.
-TEST(SceneChoice, EveryStretchFromFourToSeventeen)
-{
-    const int expected[39] = {1, 4, 6, 2, 4, 0, 5, 1, 3, 6, 1, 4, 2, 5, 0, 3, 5, 1, 6, 2,
-                              4, 0, 2, 5, 3, 6, 1, 4, 6, 2, 0, 3, 5, 1, 3, 6, 4, 0, 2};
-    // the stretch boundaries, in sixths of a block: multiples of 3 and of 4
-    std::vector<int> starts;
-    for (int sixths = 24; sixths < 102; sixths++)
-        if (sixths % 3 == 0 || sixths % 4 == 0)
-            starts.push_back(sixths);
-    ASSERT_EQ(starts.size(), 39u);
-    for (size_t i = 0; i < starts.size(); i++) {
-        const int end = i + 1 < starts.size() ? starts[i + 1] : 102;
-        // sample inside the stretch, clear of the float rounding at its edges
-        for (double f : {0.01, 0.5, 0.99}) {
-            float t = static_cast<float>((starts[i] + f * (end - starts[i])) / 6.0);
-            EXPECT_EQ(scene_for_time(t), expected[i]) << "stretch " << i << ", t = " << t;
-        }
-    }
-}
 
 TEST(Random, FirstValuesAndNoiseBytes)
 {

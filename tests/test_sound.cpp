@@ -70,7 +70,6 @@ struct SoundTest : testing::Test {
         fsound_fallback_driver = "dummy";
         fsound_probe_hook = nullptr;
         fsound_spectrum_override = nullptr;
-        set_offline_clock(-1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     std::string file(const char* name, const std::string& bytes)
@@ -82,7 +81,7 @@ struct SoundTest : testing::Test {
     std::string run_start(const std::string& path)
     {
         begin_capture(1);
-        start_music(path.c_str(), 174.0f);
+        start_music(path.c_str(), MUSIC_BPM);
         return end_capture(1);
     }
 };
@@ -119,28 +118,26 @@ static std::vector<Reading> watch_until_end(double expected_seconds)
 // ---------------------------------------------------------------------------------------
 // Beat clock and band levels
 
-TEST_F(SoundTest, BeatTimeTurnsMillisecondsInto16BeatBlocks)
+TEST_F(SoundTest, BlocksAtMsTurnsMillisecondsInto16BeatBlocksAndBack)
 {
     struct Case {
         int32_t ms;
         double blocks;
     } cases[] = {{0, 0.0},          {1000, 0.18125},    {60000, 10.875},  {22068, 3.999825},
                  {22069, 4.0000062}, {93793, 16.99998}, {93794, 17.00016}};
-    set_music_tempo(174.0f);
+    set_music_tempo(MUSIC_BPM);
     for (const Case& c : cases) {
-        set_offline_clock(c.ms);
-        double t = beat_time();
-        EXPECT_NEAR(t, c.blocks, 3e-6) << c.ms << " ms"; // the expected values are rounded
+        EXPECT_NEAR(blocks_at_ms(c.ms), c.blocks, 3e-6) << c.ms << " ms"; // rounded values
+        EXPECT_EQ(ms_at_blocks(blocks_at_ms(c.ms)), c.ms);
     }
-    // the scene boundaries fall on the right side once held as a 32-bit float
-    set_offline_clock(22068);
-    EXPECT_LT(static_cast<float>(beat_time()), 4.0f);
-    set_offline_clock(22069);
-    EXPECT_GE(static_cast<float>(beat_time()), 4.0f);
-    set_offline_clock(93793);
-    EXPECT_LT(static_cast<float>(beat_time()), 17.0f);
-    set_offline_clock(93794);
-    EXPECT_GE(static_cast<float>(beat_time()), 17.0f);
+    // the scene boundaries fall on the right side once held as a 32-bit float, and the
+    // inverse gives the last whole ms before a boundary
+    EXPECT_LT(static_cast<float>(blocks_at_ms(22068)), 4.0f);
+    EXPECT_GE(static_cast<float>(blocks_at_ms(22069)), 4.0f);
+    EXPECT_LT(static_cast<float>(blocks_at_ms(93793)), 17.0f);
+    EXPECT_GE(static_cast<float>(blocks_at_ms(93794)), 17.0f);
+    EXPECT_EQ(ms_at_blocks(4.0), 22068);
+    EXPECT_EQ(ms_at_blocks(17.0), 93793);
 }
 
 TEST_F(SoundTest, BandLevelsAreSingleprecisionSumsOfTheirBins)
@@ -175,7 +172,7 @@ TEST_F(SoundTest, BandLevelsAreSingleprecisionSumsOfTheirBins)
 TEST_F(SoundTest, StreamCallbackRaisesTheEndFlagOnlyForTheEnd)
 {
     begin_capture(1);
-    start_music((dir + "/none.ogg").c_str(), 174.0f); // resets the flag
+    start_music((dir + "/none.ogg").c_str(), MUSIC_BPM); // resets the flag
     end_capture(1);
     int marker = 0;
     EXPECT_TRUE(on_stream_end(nullptr, &marker, 0, nullptr)); // a sync point
@@ -365,7 +362,7 @@ TEST_F(SoundTest, FailedStartsPrintTheirLinesAndLeaveAStillClockAndNoSpectrum)
         fsound_fallback_driver = c.driver;
         setenv("SDL_AUDIODRIVER", std::strcmp(c.driver, "dummy") ? c.driver : "dummy", 1);
         EXPECT_EQ(run_start(c.path), c.output);
-        EXPECT_EQ(music_bpm, 174.0f);
+        EXPECT_EQ(music_bpm, MUSIC_BPM);
         EXPECT_EQ(music_stream, nullptr);
         EXPECT_EQ(music_channel, -1);
         // the library is closed (or was never opened): a stream cannot be opened now

@@ -50,7 +50,7 @@ static std::string encode_link(const char* spec, int serial)
     } else {
         samples = make_tones({{bin_frequency(20), 0.5f, seconds}}, channels, rate);
     }
-    return encode_ogg(samples, channels, rate, serial);
+    return encode_ogg(samples, channels, rate, {}, serial);
 }
 
 // Byte offset of the setup header in the second page's body (after the comment header),

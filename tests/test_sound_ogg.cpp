@@ -1,8 +1,6 @@
-// Ogg Vorbis files made by the sound tests with libvorbisenc: tones of known frequency.
+// Tones of known frequency for the sound tests, written as Ogg Vorbis by tools/ogg_write.h.
 
 #include "test_sound_ogg.h"
-
-#include <vorbis/vorbisenc.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -21,75 +19,6 @@ std::vector<float> make_tones(const std::vector<ToneSegment>& segments, int chan
         }
     }
     return samples;
-}
-
-static void drain(vorbis_dsp_state* dsp, vorbis_block* block, ogg_stream_state* stream,
-                  std::string* out)
-{
-    ogg_packet packet;
-    ogg_page page;
-    while (vorbis_analysis_blockout(dsp, block) == 1) {
-        vorbis_analysis(block, nullptr);
-        vorbis_bitrate_addblock(block);
-        while (vorbis_bitrate_flushpacket(dsp, &packet)) {
-            ogg_stream_packetin(stream, &packet);
-            while (ogg_stream_pageout(stream, &page)) {
-                out->append(reinterpret_cast<char*>(page.header), page.header_len);
-                out->append(reinterpret_cast<char*>(page.body), page.body_len);
-            }
-        }
-    }
-}
-
-std::string encode_ogg(const std::vector<float>& samples, int channels, int rate, int serial)
-{
-    vorbis_info info;
-    vorbis_info_init(&info);
-    if (vorbis_encode_init_vbr(&info, channels, rate, 0.6f) != 0) std::abort();
-    vorbis_comment comment;
-    vorbis_comment_init(&comment);
-    vorbis_dsp_state dsp;
-    vorbis_analysis_init(&dsp, &info);
-    vorbis_block block;
-    vorbis_block_init(&dsp, &block);
-    ogg_stream_state stream;
-    ogg_stream_init(&stream, serial);
-
-    std::string out;
-    ogg_packet header, header_comment, header_code;
-    vorbis_analysis_headerout(&dsp, &comment, &header, &header_comment, &header_code);
-    ogg_stream_packetin(&stream, &header);
-    ogg_stream_packetin(&stream, &header_comment);
-    ogg_stream_packetin(&stream, &header_code);
-    ogg_page page;
-    while (ogg_stream_flush(&stream, &page)) {
-        out.append(reinterpret_cast<char*>(page.header), page.header_len);
-        out.append(reinterpret_cast<char*>(page.body), page.body_len);
-    }
-
-    long frames = static_cast<long>(samples.size()) / channels;
-    const long chunk = 4096;
-    for (long at = 0; at < frames; at += chunk) {
-        long n = frames - at < chunk ? frames - at : chunk;
-        float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-        for (long i = 0; i < n; i++)
-            for (int c = 0; c < channels; c++) buffer[c][i] = samples[(at + i) * channels + c];
-        vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-        drain(&dsp, &block, &stream, &out);
-    }
-    vorbis_analysis_wrote(&dsp, 0);
-    drain(&dsp, &block, &stream, &out);
-    while (ogg_stream_flush(&stream, &page)) {
-        out.append(reinterpret_cast<char*>(page.header), page.header_len);
-        out.append(reinterpret_cast<char*>(page.body), page.body_len);
-    }
-
-    ogg_stream_clear(&stream);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-    vorbis_comment_clear(&comment);
-    vorbis_info_clear(&info);
-    return out;
 }
 
 double bin_frequency(int bin)

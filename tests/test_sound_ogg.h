@@ -1,9 +1,11 @@
-// Ogg Vorbis files made by the sound tests with libvorbisenc: sines of known frequency.
+// Test signals of the sound tests: sines of known frequency, written by encode_ogg.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/ogg_write.h" // encode_ogg
 
 // One stretch of a test signal: a sine of amplitude level on every channel.
 struct ToneSegment {
@@ -14,9 +16,6 @@ struct ToneSegment {
 
 // Interleaved samples of the segments one after the other.
 std::vector<float> make_tones(const std::vector<ToneSegment>& segments, int channels, int rate);
-// A complete Ogg Vorbis file (quality 0.6) of interleaved float samples; serial numbers the
-// logical stream (the links of a chained file need distinct ones).
-std::string encode_ogg(const std::vector<float>& samples, int channels, int rate, int serial = 1);
 // Frequency of spectrum bin k at the 44100 Hz device rate: k * 44100 / 1024.
 double bin_frequency(int bin);
 

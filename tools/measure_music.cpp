@@ -1,7 +1,7 @@
 // measure_music [FILE.ogg]: the soundtrack's mix figures, on the decoded Ogg file or, without an
 // argument, on the float mix before encoding. Integrated loudness and true peak come from
 // ffmpeg's ebur128 filter (peak=true) when ffmpeg is on the PATH.
-#include "tools/music_measure.h"
+#include "tools/mix_analysis.h"
 
 #include <vorbis/vorbisfile.h>
 

@@ -74,19 +74,23 @@ float nearest_height(int32_t k, int step_tenths)
     return best;
 }
 
-std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
-                                const int32_t (*faces)[3], int face_count, int step_tenths,
-                                int* boundary_count)
+// rule 3: w is +0.0 in every vertex
+static std::string check_w(const Vec4f* vertices, int vertex_count)
 {
-    // rule 3: w is +0.0 in every vertex
     for (int v = 0; v < vertex_count; ++v) {
         if (float_bits(vertices[v].w) != 0) {
             return message("rule 3 (w): vertex %d has w = %g, not +0.0", v, vertices[v].w);
         }
     }
+    return "";
+}
 
-    // rule 1: lattice points, none twice, the four corners present
-    std::vector<int32_t> at(64 * 64, -1); // vertex at each lattice point
+// rule 1: lattice points, none twice, the four corners present
+static std::string check_lattice(const Vec4f* vertices, int vertex_count,
+                                 std::vector<int32_t>* at_out)
+{
+    std::vector<int32_t>& at = *at_out;
+    at.assign(64 * 64, -1); // vertex at each lattice point
     for (int v = 0; v < vertex_count; ++v) {
         int i = lattice_column(vertices[v].x);
         int j = lattice_row(vertices[v].z);
@@ -107,8 +111,12 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
                            c % 64 == 0 ? 1 : 126, c < 64 ? 2 : 127);
         }
     }
+    return "";
+}
 
-    // rule 2: heights on the quantised steps, both ends reached
+// rule 2: heights on the quantised steps, both ends reached
+static std::string check_heights(const Vec4f* vertices, int vertex_count, int step_tenths)
+{
     bool has_top = false;
     bool has_bottom = false;
     for (int v = 0; v < vertex_count; ++v) {
@@ -126,8 +134,12 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
     if (vertex_count > 0 && (!has_top || !has_bottom)) {
         return message("rule 2 (heights): k = %s never occurs", has_top ? "255" : "0");
     }
+    return "";
+}
 
-    // rule 4: vertex order: rows from z = 127 down, x rising in each row
+// rule 4: vertex order: rows from z = 127 down, x rising in each row
+static std::string check_order(const Vec4f* vertices, int vertex_count)
+{
     for (int v = 1; v < vertex_count; ++v) {
         const Vec4f& a = vertices[v - 1];
         const Vec4f& b = vertices[v];
@@ -136,8 +148,13 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
                            b.z, a.x, a.z);
         }
     }
+    return "";
+}
 
-    // rule 5: indices in range, every vertex used, no face of zero area
+// rule 5: indices in range, every vertex used, no face of zero area
+static std::string check_indices(const Vec4f* vertices, int vertex_count,
+                                 const int32_t (*faces)[3], int face_count)
+{
     std::vector<uint8_t> used(vertex_count, 0);
     for (int f = 0; f < face_count; ++f) {
         for (int c = 0; c < 3; ++c) {
@@ -156,16 +173,25 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
             return message("rule 5 (indices): vertex %d is used by no face", v);
         }
     }
+    return "";
+}
 
-    // rule 8: every face clockwise in (x, z)
+// rule 8: every face clockwise in (x, z)
+static std::string check_winding(const Vec4f* vertices, const int32_t (*faces)[3], int face_count)
+{
     for (int f = 0; f < face_count; ++f) {
         if (winding(vertices[faces[f][0]], vertices[faces[f][1]], vertices[faces[f][2]]) > 0) {
             return message("rule 8 (winding): face %d (%d, %d, %d) runs counter-clockwise", f,
                            faces[f][0], faces[f][1], faces[f][2]);
         }
     }
+    return "";
+}
 
-    // rule 6: the faces tile the square once; open edges only on its sides
+// rule 6: the faces tile the square once; open edges only on its sides
+static std::string check_tiling(const Vec4f* vertices, int vertex_count,
+                                const int32_t (*faces)[3], int face_count, int* boundary_count)
+{
     int64_t area2 = 0;
     std::vector<std::array<int32_t, 2>> directed;
     directed.reserve(static_cast<size_t>(face_count) * 3);
@@ -221,15 +247,18 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
             }
         }
     }
-    if (boundary_count != nullptr) {
-        *boundary_count = b_count;
-    }
+    *boundary_count = b_count;
     if (face_count != 2 * vertex_count - b_count - 2) {
         return message("rule 6 (tiling): %d faces, but 2 * %d vertices - %d boundary - 2 = %d",
                        face_count, vertex_count, b_count, 2 * vertex_count - b_count - 2);
     }
+    return "";
+}
 
-    // rule 7: full lattice cells split along the low-x-low-z diagonal
+// rule 7: full lattice cells split along the low-x-low-z diagonal
+static std::string check_cell_diagonals(const Vec4f* vertices, const int32_t (*faces)[3],
+                                        int face_count, const std::vector<int32_t>& at)
+{
     std::vector<std::array<int32_t, 3>> sorted_faces;
     for (int f = 0; f < face_count; ++f) {
         std::array<int32_t, 3> t = {faces[f][0], faces[f][1], faces[f][2]};
@@ -258,6 +287,25 @@ std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
         }
     }
     return "";
+}
+
+std::string validate_mesh_rules(const Vec4f* vertices, int vertex_count,
+                                const int32_t (*faces)[3], int face_count, int step_tenths,
+                                int* boundary_count)
+{
+    // in the order a broken table is best told by: the first rule broken is the message
+    std::vector<int32_t> at; // vertex at each lattice point, -1 where there is none
+    int b_count = 0;
+    std::string broken = check_w(vertices, vertex_count);
+    if (broken.empty()) broken = check_lattice(vertices, vertex_count, &at);
+    if (broken.empty()) broken = check_heights(vertices, vertex_count, step_tenths);
+    if (broken.empty()) broken = check_order(vertices, vertex_count);
+    if (broken.empty()) broken = check_indices(vertices, vertex_count, faces, face_count);
+    if (broken.empty()) broken = check_winding(vertices, faces, face_count);
+    if (broken.empty()) broken = check_tiling(vertices, vertex_count, faces, face_count, &b_count);
+    if (broken.empty() && boundary_count != nullptr) *boundary_count = b_count;
+    if (broken.empty()) broken = check_cell_diagonals(vertices, faces, face_count, at);
+    return broken;
 }
 
 std::string validate_relief_table(int relief, const Vec4f* vertices, int vertex_count,

@@ -573,152 +573,191 @@ static void play_bells(Bus &bus, int bar, float vel)
     }
 }
 
+// Where a bar stands in the song, as every section's sequencing reads it.
+struct BarPlace {
+    int bar;
+    int bar_in_block; // 0-3
+    int block;        // 16-beat block
+    bool block_end;   // last bar of its block
+    bool phrase_end;  // last bar of a 4-block phrase
+    int bar_start;    // first frame
+    int bar_len;      // frames
+    const Chord *chord;
+    float progress;   // 0 at the first bar of 8, 7/8 at the last
+};
+
+// The intro: pads, beat pulses, bells, shaker and, from bar 4, the arpeggio.
+static void sequence_intro(const BarPlace &at)
+{
+    add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, 0.55f + 0.3f * at.progress, 500.0f + 900.0f * at.progress);
+    pulse_beats(at.bar);
+    // bells and shaker from the first bar: the intro's picture is lit by the 2.7-5.5 kHz
+    // band and flashes with the top
+    play_bells(music_bus, at.bar, 1.6f + 0.2f * static_cast<float>(at.bar) / 8.0f);
+    play_shaker_eighths(drums_bus, at.bar, 0.3f + 0.1f * at.progress);
+    if (at.bar >= 4)
+        play_arp(music_bus, at.bar, 0.35f, 0.3f);
+}
+
+// The build: the break and hats come in; a roll and a beat of silence before the drop.
+static void sequence_build(const BarPlace &at)
+{
+    add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, 0.85f, 1500.0f);
+    play_arp(music_bus, at.bar, 0.45f, 0.4f + 0.4f * at.progress);
+    play_bells(music_bus, at.bar, 1.6f - 0.4f * at.progress);
+    play_shaker_eighths(drums_bus, at.bar, 0.35f);
+    if (at.bar == 15) {
+        // last bar before the drop: roll, then one beat of silence
+        for (int s = 0; s < 12; s++)
+            add_snare(intro_drums_bus, at.bar_start + frame_at(s), 0.3f + 0.06f * static_cast<float>(s), 0.2f);
+        cut_frames.push_back(at.bar_start + frame_at(12));
+    } else {
+        play_break(intro_drums_bus, at.bar, false, at.block_end ? 1 : 0);
+        play_hats(intro_drums_bus, at.bar, 0.8f, false, false);
+    }
+    if (at.block == 3)
+        play_bass(at.bar, RIFF_HOLD, 1, 0.0f, 0.5f);
+    if (at.bar == 14)
+        add_riser(music_bus, at.bar_start, frame_at(16 * STEPS_PER_BAR - 4), 0.6f);
+}
+
+// The two drops: break, hats, bass riff, pads and stabs, with drop-outs and edits.
+static void sequence_drop(const BarPlace &at, bool second)
+{
+    int phrase_bar = at.bar % 8;
+    // every eighth bar a drop-out (no kick, no bass, no stabs: the break and the pads
+    // alone), two before a 16-bar phrase turns; every fourth an edit (the bass rests
+    // for a bar under the beat)
+    bool drop_out = phrase_bar == 7 || at.bar % 16 == 14;
+    bool bass_rest = phrase_bar == 3;
+    if (at.bar_in_block == 0 && (at.block % 2 == 0))
+        add_crash(drums_bus, at.bar_start, 0.9f);
+    play_break(drums_bus, at.bar, second, at.phrase_end ? 2 : (at.block_end ? 1 : 0), drop_out ? 0 : STEPS_PER_BAR);
+    play_hats(drums_bus, at.bar, 1.0f, false, at.bar % 2 == 1);
+    if (drop_out)
+        pulse_beats(at.bar);
+    if (!drop_out && !bass_rest) {
+        if (at.bar % 2 == 0)
+            play_bass(at.bar, RIFF_DROP, 4, 1.0f, 1.0f, second ? 1 : 0);
+        else
+            play_bass(at.bar, RIFF_DROP_ANSWER, 5, 1.0f, 1.0f, second ? 1 : 0);
+    }
+    add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, drop_out ? 0.4f : 0.6f, DROP_PAD_CUTOFF);
+    if (!drop_out)
+        add_stab(music_bus, at.bar_start + frame_at(6), *at.chord, 0.8f);
+    if (at.bar_in_block % 2 == 0)
+        add_stab(music_bus, at.bar_start + frame_at(13), *at.chord, 0.6f);
+    if (second && !drop_out) {
+        // the second drop escalates: arpeggio, bells and hats between the hats on top
+        play_arp(music_bus, at.bar, 0.6f, 0.9f);
+        play_bells(music_bus, at.bar, 0.9f);
+        for (int s = 1; s < 16; s += 2)
+            add_hat(drums_bus, at.bar_start + frame_at(s), 0.35f, 0.02f, s % 4 == 1 ? -0.6f : 0.6f);
+    }
+}
+
+// The theme between the first drop and the breakdown.
+static void sequence_theme(const BarPlace &at)
+{
+    bool drop_out = at.bar == BREAKDOWN_BLOCK * BARS_PER_BLOCK - 1;  // into the breakdown
+    if (at.bar_in_block == 0)
+        add_crash(drums_bus, at.bar_start, 0.7f);
+    play_break(drums_bus, at.bar, false, at.block_end ? 1 : 0, drop_out ? 0 : STEPS_PER_BAR);
+    play_hats(drums_bus, at.bar, 0.9f, true, false);
+    if (drop_out)
+        pulse_beats(at.bar);
+    else
+        play_bass(at.bar, RIFF_ROLL, 6, 0.8f, 1.0f);
+    add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, 0.7f, 2400.0f);
+    play_arp(music_bus, at.bar, 0.7f, 1.0f);
+}
+
+// The breakdown: pads, arpeggio and bells; the beat rests until its last block.
+static void sequence_breakdown(const BarPlace &at)
+{
+    add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, 0.95f, 1800.0f + 1200.0f * at.progress);
+    play_arp(music_bus, at.bar, 0.6f, 0.5f + 0.5f * at.progress);
+    play_bells(music_bus, at.bar, 0.6f + 0.3f * at.progress);
+    play_bass(at.bar, RIFF_HOLD, 1, 0.25f, 0.8f);
+    pulse_beats(at.bar);
+    if (at.block == 11) {
+        play_hats(drums_bus, at.bar, 0.35f + 0.4f * at.progress, false, false);
+        add_kick(drums_bus, at.bar_start, 0.8f);
+        add_kick(drums_bus, at.bar_start + frame_at(8), 0.6f);
+    } else { // the top keeps going while the beat rests
+        play_shaker_eighths(drums_bus, at.bar, 0.3f);
+        play_hats(drums_bus, at.bar, 0.6f, false, false);
+    }
+    if (at.bar == 46)
+        add_riser(music_bus, at.bar_start, frame_at(48 * STEPS_PER_BAR - 4), 1.0f);
+    if (at.bar == 47) {
+        for (int s = 0; s < 12; s++)
+            add_snare(drums_bus, at.bar_start + frame_at(s), 0.3f + 0.06f * static_cast<float>(s), 0.2f);
+        cut_frames.push_back(at.bar_start + frame_at(12));
+    }
+}
+
+// The roll: the full beat with the rolling bass.
+static void sequence_roll(const BarPlace &at)
+{
+    if (at.bar_in_block == 0)
+        add_crash(drums_bus, at.bar_start, 0.9f);
+    play_break(drums_bus, at.bar, true, at.block_end ? 2 : 0);
+    play_hats(drums_bus, at.bar, 1.0f, at.bar % 2 == 0, true);
+    play_bass(at.bar, RIFF_ROLL, 6, 1.0f, 1.0f, 1);
+    add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, 0.6f, DROP_PAD_CUTOFF);
+    add_stab(music_bus, at.bar_start + frame_at(6), *at.chord, 0.8f);
+    play_arp(music_bus, at.bar, 0.55f, 0.9f);
+}
+
+// The outro: one last hit, then the top thins out to the end.
+static void sequence_outro(const BarPlace &at)
+{
+    if (at.bar == 68) {
+        add_crash(drums_bus, at.bar_start, 0.5f);
+        add_kick(drums_bus, at.bar_start, 1.0f);
+        add_stab(music_bus, at.bar_start, *at.chord, 1.0f);
+    } else {
+        pulse_beats(at.bar);
+    }
+    if (at.bar < 70)
+        play_hats(drums_bus, at.bar, 0.5f - 0.2f * static_cast<float>(at.bar - 68), false, false);
+    else
+        play_shaker_eighths(drums_bus, at.bar, 0.3f - 0.06f * static_cast<float>(at.bar - 70));
+    play_bells(music_bus, at.bar, 0.5f - 0.08f * static_cast<float>(at.bar - 68));
+    if (at.bar < 72)
+        play_arp(music_bus, at.bar, 0.45f - 0.1f * static_cast<float>(at.bar - 68), 0.5f);
+    if (at.bar < 72)
+        add_pad(music_bus, at.bar_start, at.bar_len, *at.chord, 0.8f, 1400.0f);
+    else if (at.bar == 72)
+        add_pad(music_bus, at.bar_start, song_frames - at.bar_start, *at.chord, 0.8f, 1100.0f);
+    if (at.bar == 68)
+        play_bass(at.bar, RIFF_HOLD, 1, 0.3f, 1.0f);
+}
+
 static void sequence_song()
 {
     for (int bar = 0; bar < SONG_BARS; bar++) {
-        Section sec = section_of_bar(bar);
-        int bar_in_block = bar % BARS_PER_BLOCK;
-        int block = bar / BARS_PER_BLOCK;
-        bool block_end = bar_in_block == 3;
-        bool phrase_end = block_end && block % 4 == 3;
-        int bar_start = frame_at(bar * STEPS_PER_BAR);
-        int bar_len = frame_at((bar + 1) * STEPS_PER_BAR) - bar_start;
-        const Chord &chord = chord_of_bar(bar);
-        float progress = static_cast<float>(bar % 8) / 8.0f;
+        BarPlace at;
+        at.bar = bar;
+        at.bar_in_block = bar % BARS_PER_BLOCK;
+        at.block = bar / BARS_PER_BLOCK;
+        at.block_end = at.bar_in_block == 3;
+        at.phrase_end = at.block_end && at.block % 4 == 3;
+        at.bar_start = frame_at(bar * STEPS_PER_BAR);
+        at.bar_len = frame_at((bar + 1) * STEPS_PER_BAR) - at.bar_start;
+        at.chord = &chord_of_bar(bar);
+        at.progress = static_cast<float>(bar % 8) / 8.0f;
 
-        switch (sec) {
-        case SEC_INTRO:
-            add_pad(music_bus, bar_start, bar_len, chord, 0.55f + 0.3f * progress, 500.0f + 900.0f * progress);
-            pulse_beats(bar);
-            // bells and shaker from the first bar: the intro's picture is lit by the 2.7-5.5 kHz
-            // band and flashes with the top
-            play_bells(music_bus, bar, 1.6f + 0.2f * static_cast<float>(bar) / 8.0f);
-            play_shaker_eighths(drums_bus, bar, 0.3f + 0.1f * progress);
-            if (bar >= 4)
-                play_arp(music_bus, bar, 0.35f, 0.3f);
-            break;
-        case SEC_BUILD:
-            add_pad(music_bus, bar_start, bar_len, chord, 0.85f, 1500.0f);
-            play_arp(music_bus, bar, 0.45f, 0.4f + 0.4f * progress);
-            play_bells(music_bus, bar, 1.6f - 0.4f * progress);
-            play_shaker_eighths(drums_bus, bar, 0.35f);
-            if (bar == 15) {
-                // last bar before the drop: roll, then one beat of silence
-                for (int s = 0; s < 12; s++)
-                    add_snare(intro_drums_bus, bar_start + frame_at(s), 0.3f + 0.06f * static_cast<float>(s), 0.2f);
-                cut_frames.push_back(bar_start + frame_at(12));
-            } else {
-                play_break(intro_drums_bus, bar, false, block_end ? 1 : 0);
-                play_hats(intro_drums_bus, bar, 0.8f, false, false);
-            }
-            if (block == 3)
-                play_bass(bar, RIFF_HOLD, 1, 0.0f, 0.5f);
-            if (bar == 14)
-                add_riser(music_bus, bar_start, frame_at(16 * STEPS_PER_BAR - 4), 0.6f);
-            break;
-        case SEC_DROP:
-        case SEC_DROP2: {
-            bool second = sec == SEC_DROP2;
-            int phrase_bar = bar % 8;
-            // every eighth bar a drop-out (no kick, no bass, no stabs: the break and the pads
-            // alone), two before a 16-bar phrase turns; every fourth an edit (the bass rests
-            // for a bar under the beat)
-            bool drop_out = phrase_bar == 7 || bar % 16 == 14;
-            bool bass_rest = phrase_bar == 3;
-            if (bar_in_block == 0 && (block % 2 == 0))
-                add_crash(drums_bus, bar_start, 0.9f);
-            play_break(drums_bus, bar, second, phrase_end ? 2 : (block_end ? 1 : 0), drop_out ? 0 : STEPS_PER_BAR);
-            play_hats(drums_bus, bar, 1.0f, false, bar % 2 == 1);
-            if (drop_out)
-                pulse_beats(bar);
-            if (!drop_out && !bass_rest) {
-                if (bar % 2 == 0)
-                    play_bass(bar, RIFF_DROP, 4, 1.0f, 1.0f, second ? 1 : 0);
-                else
-                    play_bass(bar, RIFF_DROP_ANSWER, 5, 1.0f, 1.0f, second ? 1 : 0);
-            }
-            add_pad(music_bus, bar_start, bar_len, chord, drop_out ? 0.4f : 0.6f, DROP_PAD_CUTOFF);
-            if (!drop_out)
-                add_stab(music_bus, bar_start + frame_at(6), chord, 0.8f);
-            if (bar_in_block % 2 == 0)
-                add_stab(music_bus, bar_start + frame_at(13), chord, 0.6f);
-            if (second && !drop_out) {
-                // the second drop escalates: arpeggio, bells and hats between the hats on top
-                play_arp(music_bus, bar, 0.6f, 0.9f);
-                play_bells(music_bus, bar, 0.9f);
-                for (int s = 1; s < 16; s += 2)
-                    add_hat(drums_bus, bar_start + frame_at(s), 0.35f, 0.02f, s % 4 == 1 ? -0.6f : 0.6f);
-            }
-            break;
-        }
-        case SEC_THEME: {
-            bool drop_out = bar == BREAKDOWN_BLOCK * BARS_PER_BLOCK - 1;  // into the breakdown
-            if (bar_in_block == 0)
-                add_crash(drums_bus, bar_start, 0.7f);
-            play_break(drums_bus, bar, false, block_end ? 1 : 0, drop_out ? 0 : STEPS_PER_BAR);
-            play_hats(drums_bus, bar, 0.9f, true, false);
-            if (drop_out)
-                pulse_beats(bar);
-            else
-                play_bass(bar, RIFF_ROLL, 6, 0.8f, 1.0f);
-            add_pad(music_bus, bar_start, bar_len, chord, 0.7f, 2400.0f);
-            play_arp(music_bus, bar, 0.7f, 1.0f);
-            break;
-        }
-        case SEC_BREAKDOWN:
-            add_pad(music_bus, bar_start, bar_len, chord, 0.95f, 1800.0f + 1200.0f * progress);
-            play_arp(music_bus, bar, 0.6f, 0.5f + 0.5f * progress);
-            play_bells(music_bus, bar, 0.6f + 0.3f * progress);
-            play_bass(bar, RIFF_HOLD, 1, 0.25f, 0.8f);
-            pulse_beats(bar);
-            if (block == 11) {
-                play_hats(drums_bus, bar, 0.35f + 0.4f * progress, false, false);
-                add_kick(drums_bus, bar_start, 0.8f);
-                add_kick(drums_bus, bar_start + frame_at(8), 0.6f);
-            } else { // the top keeps going while the beat rests
-                play_shaker_eighths(drums_bus, bar, 0.3f);
-                play_hats(drums_bus, bar, 0.6f, false, false);
-            }
-            if (bar == 46)
-                add_riser(music_bus, bar_start, frame_at(48 * STEPS_PER_BAR - 4), 1.0f);
-            if (bar == 47) {
-                for (int s = 0; s < 12; s++)
-                    add_snare(drums_bus, bar_start + frame_at(s), 0.3f + 0.06f * static_cast<float>(s), 0.2f);
-                cut_frames.push_back(bar_start + frame_at(12));
-            }
-            break;
-        case SEC_ROLL:
-            if (bar_in_block == 0)
-                add_crash(drums_bus, bar_start, 0.9f);
-            play_break(drums_bus, bar, true, block_end ? 2 : 0);
-            play_hats(drums_bus, bar, 1.0f, bar % 2 == 0, true);
-            play_bass(bar, RIFF_ROLL, 6, 1.0f, 1.0f, 1);
-            add_pad(music_bus, bar_start, bar_len, chord, 0.6f, DROP_PAD_CUTOFF);
-            add_stab(music_bus, bar_start + frame_at(6), chord, 0.8f);
-            play_arp(music_bus, bar, 0.55f, 0.9f);
-            break;
-        case SEC_OUTRO:
-            if (bar == 68) {
-                add_crash(drums_bus, bar_start, 0.5f);
-                add_kick(drums_bus, bar_start, 1.0f);
-                add_stab(music_bus, bar_start, chord, 1.0f);
-            } else {
-                pulse_beats(bar);
-            }
-            if (bar < 70)
-                play_hats(drums_bus, bar, 0.5f - 0.2f * static_cast<float>(bar - 68), false, false);
-            else
-                play_shaker_eighths(drums_bus, bar, 0.3f - 0.06f * static_cast<float>(bar - 70));
-            play_bells(music_bus, bar, 0.5f - 0.08f * static_cast<float>(bar - 68));
-            if (bar < 72)
-                play_arp(music_bus, bar, 0.45f - 0.1f * static_cast<float>(bar - 68), 0.5f);
-            if (bar < 72)
-                add_pad(music_bus, bar_start, bar_len, chord, 0.8f, 1400.0f);
-            else if (bar == 72)
-                add_pad(music_bus, bar_start, song_frames - bar_start, chord, 0.8f, 1100.0f);
-            if (bar == 68)
-                play_bass(bar, RIFF_HOLD, 1, 0.3f, 1.0f);
-            break;
+        switch (section_of_bar(bar)) {
+        case SEC_INTRO: sequence_intro(at); break;
+        case SEC_BUILD: sequence_build(at); break;
+        case SEC_DROP: sequence_drop(at, false); break;
+        case SEC_DROP2: sequence_drop(at, true); break;
+        case SEC_THEME: sequence_theme(at); break;
+        case SEC_BREAKDOWN: sequence_breakdown(at); break;
+        case SEC_ROLL: sequence_roll(at); break;
+        case SEC_OUTRO: sequence_outro(at); break;
         }
     }
 }

@@ -1,5 +1,7 @@
-// Mix measurements; see music_measure.h.
-#include "tools/music_measure.h"
+// Mix measurements; see mix_analysis.h.
+#include "tools/mix_analysis.h"
+
+#include "sound/spectrum.h"
 
 #include <kiss_fftr.h>
 
@@ -125,7 +127,6 @@ double band_correlation(const SpectrumSum &sum, double lo_hz, double hi_hz)
 
 BeatBands beat_bands(const Bus &mix, size_t from, size_t to)
 {
-    static const int first[4] = {0, 16, 64, 128}, end[4] = {16, 64, 128, 512};
     BeatBands r{};
     double by_pos[4][4] = {};
     int count[4] = {}, total = 0;
@@ -139,9 +140,9 @@ BeatBands beat_bands(const Bus &mix, size_t from, size_t to)
         kiss_fftr(cfg, in.data(), out.data());
         // placed where its first quarter falls, so a hit lands in its own sixteenth
         int pos = static_cast<int>(std::fmod((static_cast<double>(f) + 256.0) / FRAMES_PER_STEP, 4.0));
-        for (int b = 0; b < 4; b++) {
+        for (int b = 0; b < SPECTRUM_BANDS; b++) {
             double sum = 0.0;
-            for (int k = first[b]; k < end[b]; k++)
+            for (int k = SPECTRUM_BAND_FIRST_BIN[b]; k < SPECTRUM_BAND_FIRST_BIN[b + 1]; k++)
                 sum += std::hypot(out[static_cast<size_t>(k)].r, out[static_cast<size_t>(k)].i);
             r.mean[b] += sum;
             by_pos[b][pos] += sum;
@@ -150,7 +151,7 @@ BeatBands beat_bands(const Bus &mix, size_t from, size_t to)
         total++;
     }
     kiss_fftr_free(cfg);
-    for (int b = 0; b < 4; b++) {
+    for (int b = 0; b < SPECTRUM_BANDS; b++) {
         r.mean[b] /= std::max(total, 1);
         double lo = 1e300, hi = 0.0;
         for (int p = 0; p < 4; p++) {
