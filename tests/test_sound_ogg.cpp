@@ -2,6 +2,8 @@
 
 #include "test_sound_ogg.h"
 
+#include <ogg/ogg.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
