@@ -157,6 +157,7 @@ int main(int argc, char** argv)
         return 0;
     }
     capture_fps = options.fps;
+    reduce_flashing = options.reduce_flashing;
 
     std::string ffmpeg;
     if (options.output == OUTPUT_MP4) {
@@ -248,7 +249,8 @@ int main(int argc, char** argv)
         fail("cannot start " + ffmpeg + ": " + reason());
     }
 
-    catch_up(first, gl_has_discard());
+    // the flash limiter follows every frame shown, so none may be skipped
+    catch_up(first, gl_has_discard() && !reduce_flashing);
 
     Progress progress;
     progress.total = count;

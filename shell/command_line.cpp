@@ -25,6 +25,9 @@ const char* demo_usage()
            "with its music. Escape ends it.\n"
            "  --window       open a 640x480 window without asking \"Fullscreen?\"\n"
            "  --fullscreen   run full screen without asking\n"
+           "  --reduce-flashing\n"
+           "                 soften the flashes: the picture changes no more than three\n"
+           "                 times a second (the demo flashes fast without it)\n"
            "  -h, --help     print this text and exit\n"
            "  --version      print the version and exit\n"
            "Data: data/ in the current folder if there is one, else the data installed\n"
@@ -51,6 +54,8 @@ CommandLine read_command_line(int* argc, char** argv)
             line.display_answer = ANSWER_NO;
         } else if (std::strcmp(arg, "--fullscreen") == 0) {
             line.display_answer = ANSWER_YES;
+        } else if (std::strcmp(arg, "--reduce-flashing") == 0) {
+            line.reduce_flashing = true;
         } else if (std::strncmp(arg, "--", 2) == 0) {
             line.action = COMMAND_BAD_OPTION;
             line.bad_option = arg;

@@ -16,10 +16,13 @@
 
 void render_frame()
 {
-    float t = static_cast<float>(beat_time()); // one clock reading serves the whole frame
+    // one clock reading serves the whole frame: what beat_time reads, in ms
+    int32_t ms = FSOUND_Stream_GetTime(music_stream);
+    float t = static_cast<float>(blocks_at_ms(ms));
     int scene = scene_for_time(t);
     update_band_levels();
     draw_scene(scene, t);
+    limit_flashes(ms);
     present_frame();
     report_gl_error();
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "assets/assets.h"
+#include "render/render.h"
 #include "shell/leak_check.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         break;
     }
     display_answer_ahead = line.display_answer;
+    reduce_flashing = line.reduce_flashing;
     find_data_root();
 
     glutInit(&argc, argv); // every argument that is not ours, unchanged

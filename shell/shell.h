@@ -17,6 +17,7 @@ enum CommandAction {
 struct CommandLine {
     CommandAction action = COMMAND_RUN;
     int display_answer = 0;  // ANSWER_YES (--fullscreen), ANSWER_NO (--window), 0: ask
+    bool reduce_flashing = false; // --reduce-flashing
     const char* bad_option = nullptr;
 };
 
@@ -43,6 +44,9 @@ int rand15();
 void fill_noise_pixels();
 // Generates feedback_texture with noise_pixels as its first contents; needs a GL context.
 void create_feedback_texture();
+// The line under the "Fullscreen?" question, also printed on standard error when the
+// question is answered ahead: the demo flashes, and how to soften it (or that it is).
+const char* flash_warning();
 // Noise, the "Fullscreen?" question (unless display_answer_ahead holds the answer), the
 // 640x480 display and feedback_texture.
 void init_display();
@@ -54,7 +58,8 @@ void on_reshape(int width, int height);
 // ---------------------------------------------------------------------------------------
 // Frame director (director.cpp)
 
-// One frame up to the swap: clock, scene choice, band levels, scene, stretch, error report.
+// One frame up to the swap: clock, scene choice, band levels, scene, flash limiter, stretch,
+// error report.
 void render_frame();
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
 void display_frame();
