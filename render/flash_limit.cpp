@@ -16,12 +16,15 @@
 // Data
 
 // The rule for photosensitive viewers counts a transition when relative luminance moves 0.1
-// from its last extreme with the darker state below 0.8, over a quarter of the screen or the
-// frame's mean, and allows three flashes (six transitions) per second. The limiter keeps
-// inside it by margins, so 8-bit rounding of the blend cannot carry a frame over.
-constexpr float LIMIT_STEP = 0.08f;
-constexpr float LIMIT_DARK = 0.85f;
-constexpr double LIMIT_AREA = 0.2;        // share of the pixels
+// from its last extreme with the darker state below 0.8, for the frame's mean or for a
+// quarter of the screen, and allows three flashes (six transitions) per second. The limiter
+// counts the frames it shows by exactly that rule, and holds a frame short of a transition
+// by margins, so 8-bit rounding of the blend cannot complete one.
+constexpr float LIMIT_STEP = 0.1f;
+constexpr float LIMIT_DARK = 0.8f;
+constexpr double LIMIT_AREA = 0.25;       // share of the pixels
+constexpr float HOLD_MARGIN = 0.01f;      // of relative luminance, when holding short
+constexpr double HOLD_AREA = 0.23;        // share of the pixels allowed to turn when holding
 constexpr int LIMIT_TRANSITIONS = 6;      // per LIMIT_WINDOW_MS
 constexpr int32_t LIMIT_WINDOW_MS = 1000;
 constexpr float LIMIT_BACK_OFF = 0.98f;   // of the blend at which a transition would complete
@@ -87,18 +90,17 @@ static int follow(FlashFollow* s, float y)
     return 0;
 }
 
-// The blend (0..1 from `from` toward `to`) at which follow would report a transition,
-// or 2 when it would not within the step; *rising tells which way it would go.
+// The blend (0..1 from `from` toward `to`) at which follow would come within HOLD_MARGIN
+// of a transition, or 2 when it would not within the step; *rising tells which way.
 static float turn_blend(const FlashFollow& s, float from, float to, bool* rising)
 {
     *rising = to > from;
     if (to < from && s.direction >= 0) {
-        float bound = std::min(std::max(s.high, from) - LIMIT_STEP, LIMIT_DARK);
-        if (to < bound) return from <= bound ? 0.0f : (from - bound) / (from - to);
-        if (to == bound) return 1.0f;
+        float bound = std::min(std::max(s.high, from) - LIMIT_STEP, LIMIT_DARK) + HOLD_MARGIN;
+        if (to <= bound) return from <= bound ? 0.0f : (from - bound) / (from - to);
     }
-    if (to > from && s.direction <= 0 && std::min(s.low, from) < LIMIT_DARK) {
-        float bound = std::min(s.low, from) + LIMIT_STEP;
+    if (to > from && s.direction <= 0 && std::min(s.low, from) < LIMIT_DARK + HOLD_MARGIN) {
+        float bound = std::min(s.low, from) + LIMIT_STEP - HOLD_MARGIN;
         if (to >= bound) return from >= bound ? 0.0f : (bound - from) / (to - from);
     }
     return 2.0f;
@@ -113,7 +115,7 @@ static int turns_in_window(std::deque<int32_t>* turns, int32_t ms)
 // The highest blend at which fewer than LIMIT_AREA of the pixels turn the same way.
 static float area_blend_limit(std::vector<float>* at)
 {
-    size_t allowed = static_cast<size_t>(std::ceil(LIMIT_AREA * LIMIT_PIXELS)) - 1;
+    size_t allowed = static_cast<size_t>(HOLD_AREA * LIMIT_PIXELS);
     if (at->size() <= allowed) return 1.0f;
     std::nth_element(at->begin(), at->begin() + static_cast<long>(allowed), at->end());
     return (*at)[allowed] * LIMIT_BACK_OFF;
@@ -204,14 +206,25 @@ void limit_flashes(int32_t ms)
         blend = std::min({blend, area_blend_limit(&rise_at), area_blend_limit(&fall_at)});
     }
 
-    // follow what is shown
+    if (blend >= 1.0f) {
+        shown_rgb.swap(drawn_rgb);
+        shown_y.swap(drawn_y);
+    } else {
+        for (size_t i = 0; i < LIMIT_PIXELS * 3; i++) {
+            float from = linear_of[shown_rgb[i]];
+            float l = from + blend * (linear_of[drawn_rgb[i]] - from);
+            shown_rgb[i] = code_of[static_cast<int>(l * LINEAR_STEPS + 0.5f)];
+        }
+        for (size_t i = 0; i < LIMIT_PIXELS; i++) shown_y[i] = relative_luminance(&shown_rgb[3 * i]);
+        draw_shown_frame();
+    }
+
+    // follow the frame as shown, rounded to its bytes, by the rule itself
     size_t rises = 0, falls = 0;
     double mean = 0.0;
     for (size_t i = 0; i < LIMIT_PIXELS; i++) {
-        float y = blend >= 1.0f ? drawn_y[i] : shown_y[i] + blend * (drawn_y[i] - shown_y[i]);
-        shown_y[i] = y;
-        mean += y;
-        int turn = follow(&pixel_follow[i], y);
+        mean += shown_y[i];
+        int turn = follow(&pixel_follow[i], shown_y[i]);
         rises += turn > 0;
         falls += turn < 0;
     }
@@ -219,16 +232,5 @@ void limit_flashes(int32_t ms)
     if (follow(&mean_follow, static_cast<float>(mean)) != 0) mean_turns.push_back(ms);
     double area = LIMIT_AREA * LIMIT_PIXELS;
     if (static_cast<double>(rises) >= area || static_cast<double>(falls) >= area) area_turns.push_back(ms);
-
-    if (blend >= 1.0f) {
-        shown_rgb.swap(drawn_rgb);
-    } else {
-        for (size_t i = 0; i < LIMIT_PIXELS * 3; i++) {
-            float from = linear_of[shown_rgb[i]];
-            float l = from + blend * (linear_of[drawn_rgb[i]] - from);
-            shown_rgb[i] = code_of[static_cast<int>(l * LINEAR_STEPS + 0.5f)];
-        }
-        draw_shown_frame();
-    }
     glPopClientAttrib();
 }

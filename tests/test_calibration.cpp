@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "capture/capture.h"
 #include "capture/look.h"
 #include "render/render.h"
+#include "test_sound_ogg.h"
+#include "test_support.h"
 
 namespace {
 
@@ -39,6 +42,33 @@ const LookTable& measured()
         }
     }
     return table;
+}
+
+// Our soundtrack with its highs taken away, as bass-heavy music mastered dull sounds: four
+// Butterworth low-pass sections (48 dB an octave) at 6 kHz on every channel, encoded again.
+std::string low_passed_soundtrack(const DecodedMusic& music)
+{
+    const double cutoff = 6000.0, q = 0.70710678;
+    double w = 2.0 * M_PI * cutoff / music.audio.rate, alpha = std::sin(w) / (2.0 * q);
+    double a0 = 1.0 + alpha;
+    double b0 = (1.0 - std::cos(w)) / 2.0 / a0, b1 = (1.0 - std::cos(w)) / a0, b2 = b0;
+    double a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+    std::vector<float> samples = music.audio.samples;
+    int channels = music.audio.channels;
+    for (int section = 0; section < 4; section++)
+        for (int c = 0; c < channels; c++) {
+            double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+            for (size_t i = static_cast<size_t>(c); i < samples.size(); i += static_cast<size_t>(channels)) {
+                double x = samples[i];
+                double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                samples[i] = static_cast<float>(y);
+            }
+        }
+    return encode_ogg(samples, channels, music.audio.rate);
 }
 
 // Paints frame n of a synthetic sequence as packed RGB, 640x480 (rows in either order:
@@ -121,6 +151,13 @@ std::vector<LookFrame> measure_limited(const Painter& paint, int fps, double sec
     reset_flash_limit();
     for (int n = 0; n < static_cast<int>(seconds * fps); n++) {
         paint(n, rgb.data());
+        // drawn over whatever state the scenes left, which the limiter then meets
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_FOG);
         glViewport(0, 0, CAPTURE_WIDTH, CAPTURE_HEIGHT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
@@ -129,6 +166,7 @@ std::vector<LookFrame> measure_limited(const Painter& paint, int fps, double sec
         glRasterPos2f(-1.0f, -1.0f);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glDrawPixels(CAPTURE_WIDTH, CAPTURE_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+        glPopAttrib();
         limit_flashes(frame_ms(n, fps));
         const unsigned char* shown = read_offline_frame();
         *untouched += std::memcmp(shown, rgb.data(), CAPTURE_FRAME_BYTES) == 0;
@@ -181,6 +219,29 @@ TEST(Look, ChartBarsStandAsHighAsTheFramesAreBright)
     EXPECT_LT(bright, dark);
     EXPECT_NEAR(LOOK_CHART_HEIGHT - 12 - dark, 0.1 * (LOOK_CHART_HEIGHT - 12 - 40), 3);
     EXPECT_NEAR(LOOK_CHART_HEIGHT - 12 - bright, 0.9 * (LOOK_CHART_HEIGHT - 12 - 40), 3);
+}
+
+// Music without highs still lights every part. Two frames a second are enough: the fault is
+// whole parts staying dark for seconds on end, and each part still gets twenty frames or more.
+TEST(Look, MusicWithoutHighsStaysLit)
+{
+    DecodedMusic ours, dull;
+    ASSERT_TRUE(decode_music_file(TIVA_MUSIC_FILE, &ours));
+    std::string path = make_temp_dir("tiva-calibration-") + "/low_passed.ogg";
+    ASSERT_TRUE(write_file(path, low_passed_soundtrack(ours)));
+    ASSERT_TRUE(decode_music_file(path.c_str(), &dull));
+    // the fixture shows the fault: its high band needs more gain than a bass-heavy master
+    // has above 6 kHz at the reference scale times 64
+    EXPECT_GT(dull.scale.band_gain[3], SPECTRUM_GAIN * 64.0f);
+    ready_offline();
+    LookTable table = summarise_look(render_look(dull, 2, nullptr));
+    ASSERT_GT(table.whole.frames, 150);
+    EXPECT_LE(table.whole.black_share, 0.15);
+    for (int p = 0; p < LOOK_PARTS; p++) {
+        SCOPED_TRACE(look_part_name(p));
+        ASSERT_GT(table.part[p].frames, 10);
+        EXPECT_GE(table.part[p].median, 0.08);
+    }
 }
 
 // The measure itself: a strobe fails on the frame's mean, two halves strobing against each
