@@ -5,3 +5,8 @@ if(TARGET tiva-capture)
     target_compile_definitions(bench_capture PRIVATE TIVA_CAPTURE="$<TARGET_FILE:tiva-capture>")
     add_dependencies(bench_capture tiva-capture)
 endif()
+# Cost of the flash limiter (--reduce-flashing) next to the plain frame.
+if(TARGET tiva_capture_parts)
+    add_executable(bench_flashes ${PROJECT_SOURCE_DIR}/bench/bench_flashes.cpp)
+    target_link_libraries(bench_flashes PRIVATE tiva_capture_parts tiva_scaffold)
+endif()

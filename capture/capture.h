@@ -32,6 +32,7 @@ struct CaptureOptions {
     double still_seconds = -1.0; // >= 0: one PNG of the frame on screen at that time
     std::string out;             // empty: tiva.mp4, or tiva.png for a still
     CaptureOutput output = OUTPUT_MP4;
+    bool reduce_flashing = false; // the live demo's flash limiter on every frame
     bool help = false;
     bool version = false;
     std::vector<std::string> glut_args; // arguments not starting with "--", for glutInit

@@ -290,6 +290,7 @@ int main(int argc, char** argv)
     int status = answer_command_line(argc, argv, &options);
     if (status >= 0) return status;
     capture_fps = options.fps;
+    reduce_flashing = options.reduce_flashing;
 
     Outputs out;
     if (options.output == OUTPUT_MP4) {
@@ -317,7 +318,8 @@ int main(int argc, char** argv)
         fail("cannot start " + out.ffmpeg + ": " + reason());
     }
 
-    catch_up(first, gl_has_discard());
+    // the flash limiter follows every frame shown, so none may be skipped
+    catch_up(first, gl_has_discard() && !reduce_flashing);
 
     Progress progress;
     progress.total = count;

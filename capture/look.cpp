@@ -34,6 +34,32 @@ static const unsigned char GLYPHS[LOOK_PARTS][5] = {
 // ---------------------------------------------------------------------------------------
 // Helpers
 
+// Linear light of an sRGB code, 0..1.
+static float linear_of_code(int code)
+{
+    double c = code / 255.0;
+    return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+}
+
+// +1 when y completes a rise of FLASH_STEP from the last low, -1 a fall from the last high,
+// 0 otherwise; the darker of the two states must be below FLASH_DARK.
+static int track_flash(FlashState* s, float y)
+{
+    if (s->direction >= 0 && y > s->high) s->high = y;
+    if (s->direction <= 0 && y < s->low) s->low = y;
+    if (s->direction >= 0 && s->high - y >= FLASH_STEP && y < FLASH_DARK) {
+        s->direction = -1;
+        s->low = y;
+        return -1;
+    }
+    if (s->direction <= 0 && y - s->low >= FLASH_STEP && s->low < FLASH_DARK) {
+        s->direction = 1;
+        s->high = y;
+        return 1;
+    }
+    return 0;
+}
+
 static double frame_luminance(const unsigned char* rgb)
 {
     double sum = 0.0;
@@ -88,6 +114,53 @@ static void put(std::vector<unsigned char>* image, int x, int y, const unsigned 
     for (int c = 0; c < 3; c++) (*image)[at + c] = colour[c];
 }
 
+// The part strip along the top of a chart, with a label on each stretch wide enough.
+static void draw_part_strip(std::vector<unsigned char>* image, const std::vector<LookFrame>& frames,
+                            int left, int right, int top)
+{
+    const unsigned char strip_ground[3] = {30, 34, 42};
+    double last_ms = frames.back().ms + 1.0;
+    auto x_of = [&](double ms) { return left + static_cast<int>(ms / last_ms * (right - left)); };
+    for (size_t i = 0; i < frames.size(); i++) {
+        int x0 = x_of(frames[i].ms);
+        int x1 = i + 1 < frames.size() ? x_of(frames[i + 1].ms) : right;
+        for (int x = x0; x < std::max(x1, x0 + 1); x++)
+            for (int y = top - 14; y < top - 4; y++) put(image, x, y, PART_COLOUR[frames[i].part]);
+    }
+    for (size_t i = 0; i < frames.size();) {
+        size_t j = i;
+        while (j < frames.size() && frames[j].part == frames[i].part) j++;
+        int x0 = x_of(frames[i].ms), x1 = j < frames.size() ? x_of(frames[j].ms) : right;
+        if (x1 - x0 >= 8) { // room for a 6 px wide label
+            int lx = (x0 + x1) / 2 - 3;
+            for (int r = 0; r < 5; r++)
+                for (int c = 0; c < 3; c++)
+                    if (GLYPHS[frames[i].part][r] & (4 >> c))
+                        for (int d = 0; d < 4; d++)
+                            put(image, lx + 2 * c + d % 2, top - 30 + 2 * r + d / 2, PART_COLOUR[frames[i].part]);
+        }
+        for (int y = top - 16; y < top - 14; y++)
+            for (int x = x0; x < x1; x++) put(image, x, y, strip_ground);
+        i = j;
+    }
+}
+
+static FlashPart summarise_flash_windows(const std::vector<double>& mean, const std::vector<double>& area)
+{
+    FlashPart p = {};
+    p.windows = static_cast<int>(mean.size());
+    if (mean.empty()) return p;
+    for (size_t i = 0; i < mean.size(); i++) {
+        p.worst_mean = std::max(p.worst_mean, mean[i]);
+        p.worst_area = std::max(p.worst_area, area[i]);
+        if (mean[i] > FLASH_MAX) p.over_mean_share += 1.0;
+        if (area[i] > FLASH_MAX) p.over_area_share += 1.0;
+    }
+    p.over_mean_share /= static_cast<double>(mean.size());
+    p.over_area_share /= static_cast<double>(mean.size());
+    return p;
+}
+
 // ---------------------------------------------------------------------------------------
 // Functions
 
@@ -130,6 +203,7 @@ std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
     }
 
     float spectrum[SPECTRUM_SIZE];
+    FlashMeter meter;
     for (int64_t n = 0; n < count; n++) {
         LookFrame f;
         f.ms = frame_ms(n, fps);
@@ -137,6 +211,10 @@ std::vector<LookFrame> render_look(const DecodedMusic& music, int fps,
         draw_offline_frame(music, f.ms, spectrum);
         const unsigned char* rgb = read_offline_frame();
         f.luminance = frame_luminance(rgb);
+        FlashTurns turns = measure_flash_step(&meter, rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT);
+        f.relative = turns.relative;
+        f.mean_turn = turns.mean_turn;
+        f.area_turn = turns.area_turn;
         f.levels[0] = bass_level;
         f.levels[1] = low_level;
         f.levels[2] = mid_level;
@@ -201,8 +279,7 @@ std::string format_look_frames(const std::vector<LookFrame>& frames)
 std::vector<unsigned char> draw_look_chart(const std::vector<LookFrame>& frames)
 {
     const int left = 20, right = LOOK_CHART_WIDTH - 20, top = 40, bottom = LOOK_CHART_HEIGHT - 12;
-    const unsigned char ground[3] = {16, 20, 26}, grid[3] = {48, 54, 64},
-                        warn[3] = {170, 60, 60}, strip_ground[3] = {30, 34, 42};
+    const unsigned char ground[3] = {16, 20, 26}, grid[3] = {48, 54, 64}, warn[3] = {170, 60, 60};
     std::vector<unsigned char> image(static_cast<size_t>(LOOK_CHART_WIDTH) * LOOK_CHART_HEIGHT * 3);
     for (int y = 0; y < LOOK_CHART_HEIGHT; y++)
         for (int x = 0; x < LOOK_CHART_WIDTH; x++) put(&image, x, y, ground);
@@ -220,31 +297,118 @@ std::vector<unsigned char> draw_look_chart(const std::vector<LookFrame>& frames)
         const LookFrame& f = frames[i];
         int x0 = x_of(f.ms);
         int x1 = i + 1 < frames.size() ? x_of(frames[i + 1].ms) : right;
-        const unsigned char* colour = PART_COLOUR[f.part];
-        for (int x = x0; x < std::max(x1, x0 + 1); x++) {
-            for (int y = y_of(std::min(f.luminance, 1.0)); y <= bottom; y++) put(&image, x, y, colour);
-            for (int y = top - 14; y < top - 4; y++) put(&image, x, y, colour);
-        }
+        for (int x = x0; x < std::max(x1, x0 + 1); x++)
+            for (int y = y_of(std::min(f.luminance, 1.0)); y <= bottom; y++) put(&image, x, y, PART_COLOUR[f.part]);
     }
-    for (size_t i = 0; i < frames.size();) {
-        size_t j = i;
-        while (j < frames.size() && frames[j].part == frames[i].part) j++;
-        int x0 = x_of(frames[i].ms), x1 = j < frames.size() ? x_of(frames[j].ms) : right;
-        if (x1 - x0 >= 8) { // room for a 6 px wide label
-            int lx = (x0 + x1) / 2 - 3;
-            for (int r = 0; r < 5; r++)
-                for (int c = 0; c < 3; c++)
-                    if (GLYPHS[frames[i].part][r] & (4 >> c))
-                        for (int d = 0; d < 4; d++)
-                            put(&image, lx + 2 * c + d % 2, top - 30 + 2 * r + d / 2, PART_COLOUR[frames[i].part]);
-        }
-        for (int y = top - 16; y < top - 14; y++)
-            for (int x = x0; x < x1; x++) put(&image, x, y, strip_ground);
-        i = j;
-    }
+    draw_part_strip(&image, frames, left, right, top);
     // the near-black and washed-out lines, dashed over the bars
     for (double v : {LOOK_BLACK, LOOK_WASHED})
         for (int x = left; x < right; x++)
             if ((x / 4) % 2 == 0) put(&image, x, y_of(v), warn);
+    return image;
+}
+
+FlashTurns measure_flash_step(FlashMeter* meter, const unsigned char* rgb, int width, int height)
+{
+    static float linear[256];
+    if (linear[255] == 0.0f)
+        for (int c = 0; c < 256; c++) linear[c] = linear_of_code(c);
+    size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    meter->pixels.resize(pixels);
+    double sum = 0.0;
+    size_t rises = 0, falls = 0;
+    for (size_t i = 0; i < pixels; i++) {
+        const unsigned char* p = rgb + 3 * i;
+        float y = 0.2126f * linear[p[0]] + 0.7152f * linear[p[1]] + 0.0722f * linear[p[2]];
+        sum += y;
+        int turn = track_flash(&meter->pixels[i], y);
+        rises += turn > 0;
+        falls += turn < 0;
+    }
+    FlashTurns turns;
+    turns.relative = pixels ? sum / static_cast<double>(pixels) : 0.0;
+    turns.mean_turn = track_flash(&meter->mean, static_cast<float>(turns.relative)) != 0;
+    double needed = FLASH_AREA * static_cast<double>(pixels);
+    turns.area_turn = pixels && (static_cast<double>(rises) >= needed || static_cast<double>(falls) >= needed);
+    return turns;
+}
+
+double flashes_in_second(const std::vector<LookFrame>& frames, size_t i, bool area)
+{
+    int transitions = 0;
+    for (size_t j = i + 1; j-- > 0 && frames[j].ms > frames[i].ms - 1000;)
+        transitions += area ? frames[j].area_turn : frames[j].mean_turn;
+    return 0.5 * transitions;
+}
+
+FlashTable summarise_flashes(const std::vector<LookFrame>& frames)
+{
+    std::vector<double> mean, area, part_mean[LOOK_PARTS], part_area[LOOK_PARTS];
+    for (size_t i = 0; i < frames.size(); i++) {
+        double m = flashes_in_second(frames, i, false), a = flashes_in_second(frames, i, true);
+        mean.push_back(m);
+        area.push_back(a);
+        part_mean[frames[i].part].push_back(m);
+        part_area[frames[i].part].push_back(a);
+    }
+    FlashTable table;
+    table.whole = summarise_flash_windows(mean, area);
+    for (int p = 0; p < LOOK_PARTS; p++) table.part[p] = summarise_flash_windows(part_mean[p], part_area[p]);
+    return table;
+}
+
+std::string format_flashes(const FlashTable& table)
+{
+    std::string out = "| part | frames | frame mean: worst second | seconds over 3 | quarter of the screen: worst second | seconds over 3 |\n"
+                      "|---|---|---|---|---|---|\n";
+    char line[256];
+    auto row = [&](const char* name, const FlashPart& p) {
+        std::snprintf(line, sizeof line, "| %s | %d | %g | %.0f%% | %g | %.0f%% |\n", name, p.windows,
+                      p.worst_mean, 100.0 * p.over_mean_share, p.worst_area, 100.0 * p.over_area_share);
+        out += line;
+    };
+    row("whole demo", table.whole);
+    for (int p = 0; p < LOOK_PARTS; p++) row(look_part_name(p), table.part[p]);
+    return out;
+}
+
+std::vector<unsigned char> draw_flash_chart(const std::vector<LookFrame>& frames)
+{
+    const int left = 20, right = LOOK_CHART_WIDTH - 20, top = 40, bottom = LOOK_CHART_HEIGHT - 12;
+    const double most = 30.0; // flashes at the top of the chart; more are drawn there
+    const unsigned char ground[3] = {16, 20, 26}, grid[3] = {48, 54, 64}, warn[3] = {230, 70, 60},
+                        mean_colour[3] = {240, 200, 80}, area_colour[3] = {90, 170, 250};
+    std::vector<unsigned char> image(static_cast<size_t>(LOOK_CHART_WIDTH) * LOOK_CHART_HEIGHT * 3);
+    for (int y = 0; y < LOOK_CHART_HEIGHT; y++)
+        for (int x = 0; x < LOOK_CHART_WIDTH; x++) put(&image, x, y, ground);
+    if (frames.empty()) return image;
+    auto y_of = [&](double v) {
+        return bottom - static_cast<int>(std::lround(std::min(v, most) / most * (bottom - top)));
+    };
+    for (double v = 5.0; v <= most; v += 5.0)
+        for (int x = left; x < right; x++) put(&image, x, y_of(v), grid);
+    double last_ms = frames.back().ms + 1.0;
+    auto x_of = [&](double ms) { return left + static_cast<int>(ms / last_ms * (right - left)); };
+    // the area's flashes as bars, the mean's as a line over them
+    for (size_t i = 0; i < frames.size(); i++)
+        for (int y = y_of(flashes_in_second(frames, i, true)); y <= bottom; y++)
+            put(&image, x_of(frames[i].ms), y, area_colour);
+    int last_x = -1, last_y = -1;
+    for (size_t i = 0; i < frames.size(); i++) {
+        int x = x_of(frames[i].ms);
+        int ym = y_of(flashes_in_second(frames, i, false));
+        if (last_x >= 0)
+            for (int yy = std::min(ym, last_y); yy <= std::max(ym, last_y); yy++) put(&image, x, yy, mean_colour);
+        put(&image, x, ym, mean_colour);
+        put(&image, x, ym - 1, mean_colour);
+        last_x = x;
+        last_y = ym;
+    }
+    draw_part_strip(&image, frames, left, right, top);
+    for (int x = left; x < right; x++)
+        if ((x / 4) % 2 == 0) {
+            put(&image, x, y_of(FLASH_MAX), warn);
+            put(&image, x, y_of(FLASH_MAX) + 1, warn);
+        }
     return image;
 }

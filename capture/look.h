@@ -23,6 +23,9 @@ struct LookFrame {
     int part;         // LOOK_INTRO, 1 + scene slot, or LOOK_END
     double luminance; // mean over the frame of 0.299 R + 0.587 G + 0.114 B, 0..1
     float levels[4];  // bass, low, mid and high level the frame was drawn with
+    double relative = 0.0;  // mean relative luminance (linearised sRGB), 0..1
+    bool mean_turn = false; // the frame's mean completed a flash transition at this frame
+    bool area_turn = false; // FLASH_AREA of the screen or more did so the same way at this frame
 };
 
 struct LookPart {
@@ -36,6 +39,55 @@ struct LookTable {
     LookPart whole;
     LookPart part[LOOK_PARTS];
 };
+
+// Flashes, after the rule broadcasters and accessibility guidelines use for photosensitive
+// viewers: a transition is a change of relative luminance of FLASH_STEP or more, counted from
+// the last extreme, where the darker of the two states is below FLASH_DARK; a flash is a pair
+// of opposite transitions; more than FLASH_MAX flashes in any one second fails, for the mean
+// of the whole frame or for FLASH_AREA of the screen or more changing the same way.
+constexpr double FLASH_STEP = 0.1;
+constexpr double FLASH_DARK = 0.8;
+constexpr double FLASH_AREA = 0.25;
+constexpr int FLASH_MAX = 3;
+constexpr int FLASH_FPS = 60; // the rate the flash table is measured at
+
+// One luminance followed from extreme to extreme.
+struct FlashState {
+    float low = 2.0f, high = -1.0f; // extremes since the last transition
+    int direction = 0;              // +1 after a rise, -1 after a fall, 0 before the first
+};
+// Every pixel's state and the frame mean's, over a sequence of frames.
+struct FlashMeter {
+    std::vector<FlashState> pixels;
+    FlashState mean;
+};
+struct FlashTurns {
+    double relative; // mean relative luminance of the frame
+    bool mean_turn, area_turn;
+};
+// Feeds the next frame (packed RGB, any size, the same every call) to the meter.
+FlashTurns measure_flash_step(FlashMeter* meter, const unsigned char* rgb, int width, int height);
+
+struct FlashPart {
+    int windows;            // one-second windows ending at the part's frames
+    double worst_mean;      // most flashes of the frame mean in one of them
+    double worst_area;      // most flashes of a quarter of the screen or more
+    double over_mean_share; // share of the windows over FLASH_MAX flashes, frame mean
+    double over_area_share; // likewise, area
+};
+struct FlashTable {
+    FlashPart whole;
+    FlashPart part[LOOK_PARTS];
+};
+// Flashes (half the transitions) in the second of music ending at frame i: frames drawn
+// after ms - 1000 up to and including it. The first is for the mean, the second the area.
+double flashes_in_second(const std::vector<LookFrame>& frames, size_t i, bool area);
+// Every frame counted, the first second too: a flash there hurts as much.
+FlashTable summarise_flashes(const std::vector<LookFrame>& frames);
+std::string format_flashes(const FlashTable& table);
+// Flashes in the second ending at every frame, the mean's and the area's, over time,
+// with the FLASH_MAX line: packed RGB, LOOK_CHART_WIDTH x LOOK_CHART_HEIGHT.
+std::vector<unsigned char> draw_flash_chart(const std::vector<LookFrame>& frames);
 
 // Part of the demo a frame drawn at music time ms belongs to, at the tempo already set.
 int look_part(int32_t ms);

@@ -63,7 +63,9 @@ const char* capture_usage()
            "  --out FOLDER     FOLDER/frame_NNNNNN.png (N = frame number from the start\n"
            "                   of the music) and FOLDER/music.wav\n"
            "  --still S        one PNG of the frame on screen at S seconds (default\n"
-           "                   tiva.png)\n";
+           "                   tiva.png)\n"
+           "  --reduce-flashing  soften the flashes as tiva --reduce-flashing does; a range\n"
+           "                   or a still then draws every frame before it in full\n";
 }
 
 bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::string* error)
@@ -79,6 +81,10 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
         if (arg == "--version") {
             options->version = true;
             return true;
+        }
+        if (arg == "--reduce-flashing") {
+            options->reduce_flashing = true;
+            continue;
         }
         if (arg.compare(0, 2, "--") != 0) {
             // GLUT's: a value after -display or -geometry is passed on unread

@@ -86,6 +86,18 @@ void draw_fullscreen_quad(const Texture* texture, float x_offset, float y_offset
                           float angle, float grey, uint32_t flags);
 
 // ---------------------------------------------------------------------------------------
+// Flash limiter (flash_limit.cpp)
+
+extern bool reduce_flashing; // --reduce-flashing; set from the command line before the first frame
+// With reduce_flashing, blends the finished 640x480 frame toward the one shown before it so
+// that neither the frame's mean nor a fifth of its pixels turning the same way completes
+// more than six transitions of relative luminance (three flashes) in any 1000 ms of music
+// time ms; without it, touches nothing. Call after the scene, before presenting and swapping.
+void limit_flashes(int32_t ms);
+// Forgets the frames shown so far; limit_flashes also does so when ms goes back.
+void reset_flash_limit();
+
+// ---------------------------------------------------------------------------------------
 // Frame presentation (present.cpp)
 
 // When the window is larger than 640x480 (a full-screen fallback window), stretches the

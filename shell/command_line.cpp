@@ -20,8 +20,12 @@ const char* demo_usage()
            "       tiva --help | --version\n"
            "A real-time audiovisual demo: 640x480 OpenGL, full screen or a window, in time\n"
            "with its music. Escape ends it.\n"
+           "Warning: fast flashing lights, which can harm photosensitive viewers;\n"
+           "--reduce-flashing softens them.\n"
            "  --window       open a 640x480 window without asking \"Fullscreen?\"\n"
            "  --fullscreen   run full screen without asking\n"
+           "  --reduce-flashing\n"
+           "                 soften the flashing: at most three flashes in any second\n"
            "  -h, --help     print this text and exit\n"
            "  --version      print the version and exit\n"
            "  --             end of the options: every argument after it goes to GLUT\n"
@@ -63,6 +67,8 @@ CommandLine read_command_line(int* argc, char** argv)
             line.display_answer = ANSWER_NO;
         } else if (std::strcmp(arg, "--fullscreen") == 0) {
             line.display_answer = ANSWER_YES;
+        } else if (std::strcmp(arg, "--reduce-flashing") == 0) {
+            line.reduce_flashing = true;
         } else if (std::strncmp(arg, "--", 2) == 0) {
             line.action = COMMAND_BAD_OPTION;
             line.bad_option = arg;

@@ -20,6 +20,7 @@ void render_frame(double t)
     int scene = scene_for_time(blocks);
     update_band_levels();
     draw_scene(scene, blocks);
+    limit_flashes(ms_at_blocks(t));
     present_frame();
     report_gl_error();
 }

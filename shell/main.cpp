@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "assets/assets.h"
+#include "render/render.h"
 #include "shell/leak_check.h"
 #include "shell/shell.h"
 #include "sound/sound.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
         break;
     }
     display_answer_ahead = line.display_answer;
+    reduce_flashing = line.reduce_flashing;
     if (!find_data_root("running with stand-in pictures, lit, and no music"))
         standin_light();
 

@@ -18,6 +18,7 @@ enum CommandAction {
 struct CommandLine {
     CommandAction action = COMMAND_RUN;
     int display_answer = 0;  // ANSWER_YES (--fullscreen), ANSWER_NO (--window), 0: ask
+    bool reduce_flashing = false; // --reduce-flashing
     const char* bad_option = nullptr;
 };
 
@@ -43,6 +44,9 @@ bool glut_option_with_value(const char* arg);
 // Written only by main, from the command line, before init_display.
 extern int display_answer_ahead;
 
+// The line under the "Fullscreen?" question, also printed on standard error when the
+// question is answered ahead: the demo flashes, and how to soften it (or that it is).
+const char* flash_warning();
 // Noise, the "Fullscreen?" question (unless display_answer_ahead holds the answer), the
 // 640x480 display and feedback_texture.
 void init_display();
@@ -55,7 +59,8 @@ void on_reshape(int width, int height);
 // Frame director (director.cpp)
 
 // One frame up to the swap at music time t in blocks: scene choice, band levels, scene,
-// stretch, error report. The live loop passes beat_time(), offline frames blocks_at_ms(ms).
+// flash limiter, stretch, error report. The live loop passes beat_time(), offline frames
+// blocks_at_ms(ms).
 void render_frame(double t);
 // The display callback: clock, band levels, one scene, error report, swap, redisplay.
 void display_frame();

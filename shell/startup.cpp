@@ -3,7 +3,9 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "render/render.h"
 #include "shell/question_box.h"
@@ -40,12 +42,24 @@ static void open_full_screen()
 // ---------------------------------------------------------------------------------------
 // Start-up
 
+const char* flash_warning()
+{
+    return reduce_flashing ? "Flashing lights, softened by --reduce-flashing."
+                           : "Warning: fast flashing lights. tiva --reduce-flashing softens them.";
+}
+
 void init_display()
 {
     fill_noise_pixels();
 
-    int answer = display_answer_ahead != 0 ? display_answer_ahead
-                                           : ask_yes_no("Fullscreen?", "Displaymode");
+    // the viewer is warned before the first frame, where they are looking
+    int answer = display_answer_ahead;
+    if (answer != 0) {
+        std::fprintf(stderr, "tiva: %s\n", flash_warning());
+    } else {
+        std::string question = std::string("Fullscreen?\n\n") + flash_warning();
+        answer = ask_yes_no(question.c_str(), "Displaymode");
+    }
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     if (answer == ANSWER_NO) {

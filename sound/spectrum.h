@@ -30,8 +30,11 @@ constexpr SpectrumScale SPECTRUM_FLAT_SCALE = {{SPECTRUM_GAIN, SPECTRUM_GAIN, SP
 constexpr float SPECTRUM_TARGET_QUANTILE[SPECTRUM_BANDS] = {0.25f, 0.25f, 0.25f, 0.5f};
 constexpr float SPECTRUM_TARGET_LEVEL[SPECTRUM_BANDS] = {3.5f, 2.0f, 0.45f, 5.5f};
 // Bounds of a band's gain, so a band that is all but silent is not raised to full light.
+// The upper one is high enough for music low-passed at 6-8 kHz, whose high band (5.5 kHz
+// up) keeps only its bottom edge: such tracks need up to about 400 times the reference to
+// light the overlays, where a digitally silent band stays dark even at 512.
 constexpr float SPECTRUM_MIN_GAIN = SPECTRUM_GAIN / 8.0f;
-constexpr float SPECTRUM_MAX_GAIN = SPECTRUM_GAIN * 64.0f;
+constexpr float SPECTRUM_MAX_GAIN = SPECTRUM_GAIN * 512.0f;
 constexpr int SPECTRUM_SCALE_WINDOWS = 160; // evenly spaced windows measured per stream
 // Bytes the scale's seeks and decoding may read from the file, whatever its size: an
 // ordinary file of any length reads a few MB for all its windows; one whose pages hide

@@ -128,6 +128,7 @@ TEST(CaptureOptions, ValidCommandLines)
         double from, to, still;
         const char* out;
         CaptureOutput output;
+        bool reduce_flashing = false;
     } cases[] = {
         {{}, 60, 0.0, -1.0, -1.0, "tiva.mp4", OUTPUT_MP4},
         {{"--fps", "30", "--out", "v.Y4M"}, 30, 0.0, -1.0, -1.0, "v.Y4M", OUTPUT_Y4M},
@@ -136,6 +137,7 @@ TEST(CaptureOptions, ValidCommandLines)
         {{"--still", "12.25"}, 60, 0.0, -1.0, 12.25, "tiva.png", OUTPUT_STILL},
         {{"--still", "0", "--fps", "24", "--out", "a.png"}, 24, 0.0, -1.0, 0.0, "a.png",
          OUTPUT_STILL},
+        {{"--reduce-flashing", "--still", "3"}, 60, 0.0, -1.0, 3.0, "tiva.png", OUTPUT_STILL, true},
     };
     for (const Case& c : cases) {
         CaptureOptions o;
@@ -148,6 +150,7 @@ TEST(CaptureOptions, ValidCommandLines)
         EXPECT_EQ(o.still_seconds, c.still);
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.reduce_flashing, c.reduce_flashing);
     }
 }
 

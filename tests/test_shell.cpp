@@ -130,11 +130,13 @@ TEST(CommandLine, OursTakenOutTheRestLeftForGlut)
         CommandAction action;
         int answer;
         std::vector<const char*> for_glut; // after argv[0]
+        bool reduce_flashing = false;
     } cases[] = {
         {{}, COMMAND_RUN, 0, {}},
         {{"--window"}, COMMAND_RUN, ANSWER_NO, {}},
         {{"--fullscreen"}, COMMAND_RUN, ANSWER_YES, {}},
         {{"--window", "--fullscreen"}, COMMAND_RUN, ANSWER_YES, {}},
+        {{"-sync", "--reduce-flashing", "--window"}, COMMAND_RUN, ANSWER_NO, {"-sync"}, true},
         {{"-display", ":1", "--window", "-sync", "-gldebug"}, COMMAND_RUN, ANSWER_NO,
          {"-display", ":1", "-sync", "-gldebug"}},
         {{"-geometry", "--window", "plain"}, COMMAND_RUN, 0, {"-geometry", "--window", "plain"}},
@@ -163,6 +165,7 @@ TEST(CommandLine, OursTakenOutTheRestLeftForGlut)
         }
         if (c.action != COMMAND_RUN) continue;
         EXPECT_EQ(line.display_answer, c.answer) << label;
+        EXPECT_EQ(line.reduce_flashing, c.reduce_flashing) << label;
         ASSERT_EQ(argc, static_cast<int>(c.for_glut.size()) + 1) << label;
         EXPECT_STREQ(argv[0], "tiva");
         for (size_t i = 0; i < c.for_glut.size(); i++)
