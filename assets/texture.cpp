@@ -6,10 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/assets.h"
+
+// The browser build decodes with stb_image (web/jpeg_stb.cpp): no libjpeg there.
+#ifdef TIVA_STB_IMAGE
+#include "web/jpeg_stb.h"
+#else
 // jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
-
-#include "assets/assets.h"
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -48,6 +53,7 @@ static Texture* make_standin(Texture* texture, Vec4f scale, uint32_t flags)
     return texture;
 }
 
+#ifndef TIVA_STB_IMAGE
 // The largest texture side the current GL context takes; 0 without a context, where glGet
 // leaves its output alone.
 static GLint largest_texture_side()
@@ -73,8 +79,17 @@ static bool ask_for_rgb(jpeg_decompress_struct* info)
     }
 }
 
+#endif
+
 // ---------------------------------------------------------------------------------------
 // Decoding and upload
+
+#ifdef TIVA_STB_IMAGE
+unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
+{
+    return read_jpeg_rgb_stb(path, width, height);
+}
+#else
 
 // No recovery point is set: a fatal libjpeg error prints its message and exits with 1.
 unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
@@ -142,6 +157,7 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     fclose(file);
     return pixels;
 }
+#endif
 
 // The alpha picture is decoded first; the colour picture's size then governs everything.
 Texture* load_texture(const char* color_path, const char* alpha_path, Vec4f scale,

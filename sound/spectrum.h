@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 constexpr int SPECTRUM_WINDOW = 1024; // mono samples per analysis
 constexpr int SPECTRUM_SIZE = 512;    // magnitudes out, bin k at k * rate / 1024 Hz
@@ -47,3 +48,6 @@ void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magn
 // bytes cannot be decoded. The live layer and the offline replay both call it on the
 // file's bytes, so both scale the spectrum identically.
 SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size);
+// The same scale from the decoded mono mix of the whole stream (the browser build, which
+// decodes the music at once): the same windows, so the same gains to decoding rounding.
+SpectrumScale measure_spectrum_scale_mono(const float* mono, int64_t frames);
