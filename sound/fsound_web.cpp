@@ -381,3 +381,10 @@ int fsound_handed_ms()
     if (!playing || !started) return 0;
     return static_cast<int>(heard_frames_now() * 1000 / playing->rate);
 }
+
+// For the page and its tests: the position the last FSOUND_Stream_GetTime reported, in ms,
+// that is the music time of the frame drawn last (the director reads the clock once a frame).
+extern "C" int tiva_web_frame_ms()
+{
+    return playing ? static_cast<int>(reported_frames * 1000 / playing->rate) : 0;
+}

@@ -55,8 +55,8 @@ target_link_options(tiva PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=createTiva   # one fresh instance per play
     -sINVOKE_RUN=0                            # main runs on the click, with the page's argv
     -sEXIT_RUNTIME=1                          # exit() runs the atexit handlers (the music stops)
-    "-sEXPORTED_RUNTIME_METHODS=['callMain']"
-    "-sEXPORTED_FUNCTIONS=['_main','_tiva_web_key']"
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
+    "-sEXPORTED_FUNCTIONS=['_main','_tiva_web_key','_tiva_web_frame_ms']"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728  # the music decoded: about 55 MB
     --preload-file ${TIVA_WEB_DATA}@/data)
 

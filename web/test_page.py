@@ -1,0 +1,202 @@
+#!/usr/bin/python3
+# The web folder in headless Chromium, served on the loopback, against the desktop build:
+#   test_page.py WEB_DIR TIVA_CAPTURE MAKE_OGG
+# WEB_DIR is the folder ./web.sh build wrote; TIVA_CAPTURE the desktop's tiva-capture (run in
+# its build tree, where data/ is, on the X display in $DISPLAY); MAKE_OGG the tests'
+# test_sound_make_ogg, which writes the short music. Checks, each printed with its figures:
+#   - the whole music: no console error or exception; frames lit (mean luminance) and moving
+#     at two moments; the clock advancing with the audio context, never ahead of what the
+#     context has played less its output latency, never backwards; frames at four music
+#     times against tiva-capture's stills at the same times, within the tolerance below;
+#   - a 3 s music: its end ends the demo (status 0) with the closing screen; "Play again"
+#     plays again, and Escape ends that play.
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+# Music times (ms) of the frames compared with the desktop's stills, and of the pairs
+# 150 ms apart that must differ ("moving").
+COMPARE_MS = [8000, 16000, 26000, 34000]
+MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
+LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
+MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart must exceed
+# The browser's frame and the desktop's still of the same music time: measured mean absolute
+# differences 0..255 (see the README's "In a browser"); above this a frame is wrong, not
+# merely rasterised by another GL or differently seeded (the overlay flash and two scenes
+# draw from the shared random sequence once a frame, and the browser draws fewer frames).
+COMPARE_MEAN = 40.0
+CLOCK_SLACK_MS = 5   # rounding of ms and of the context's clock
+SHORT_SECONDS = 3.0
+
+failures = []
+
+
+def check(ok, text):
+    print(("ok   " if ok else "FAIL ") + text)
+    if not ok:
+        failures.append(text)
+
+
+def rgb_of_png(path):
+    """Raw 8-bit RGB of a PNG, through ImageMagick; (width, height, bytes)."""
+    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
+                          capture_output=True, text=True).stdout.split()
+    data = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"],
+                          check=True, capture_output=True).stdout
+    return int(size[0]), int(size[1]), data
+
+
+def mean_luminance(rgb):
+    total = 0
+    for i in range(0, len(rgb), 3):
+        total += 2126 * rgb[i] + 7152 * rgb[i + 1] + 722 * rgb[i + 2]
+    return total / (len(rgb) // 3) / 10000.0 / 255.0
+
+
+def mean_difference(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b)) / len(a)
+
+
+def save_snapshot(snapshot, path):
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(snapshot["png"].split(",", 1)[1]))
+
+
+def console_errors(page):
+    errors = [text for level, text in page.console if level == "error"]
+    return errors + page.exceptions
+
+
+def whole_music(page, url, work, capture):
+    page.open(url + "#autostart")
+    wanted = sorted(set(COMPARE_MS + [ms for pair in MOVING_PAIRS for ms in pair]))
+    page.evaluate("tiva.snapAtMs = %s" % wanted)
+    check(page.wait_for("tiva.state == 'playing' && tiva.frames > 0", 30) is not None,
+          "the demo starts and draws (#autostart)")
+    first = page.evaluate("tiva.firstFrameMs - tiva.clickMs")
+    print("     first frame %.0f ms after the start" % first)
+
+    # the clock against the audio context, sampled between frames for 4 s
+    samples = []
+    for _ in range(16):
+        time.sleep(0.25)
+        samples.append(page.evaluate(
+            "(() => { const a = tiva.instance.tivaAudio, c = a.ctx;"
+            " const log = tiva.frameLog[tiva.frameLog.length - 1];"
+            " return [performance.now(), log[1], (c.currentTime - a.start) * 1000,"
+            " (c.outputLatency || 0) * 1000, (c.baseLatency || 0) * 1000]; })()"))
+    ahead = max(s[1] - (s[2] - s[3]) for s in samples)
+    behind = [s[2] - s[3] - s[4] - s[1] for s in samples]
+    check(ahead <= CLOCK_SLACK_MS,
+          "the frame clock is never ahead of the context's played time less its output "
+          "latency (largest lead %.1f ms)" % ahead)
+    wall = (samples[-1][0] - samples[0][0])
+    moved = samples[-1][1] - samples[0][1]
+    check(abs(moved - wall) < 0.03 * wall + 50,
+          "the clock advances with the audio: %.0f ms of music in %.0f ms" % (moved, wall))
+    print("     frame clock behind the heard estimate: %.0f to %.0f ms (frame time included)"
+          % (min(behind), max(behind)))
+
+    page.wait_for("tiva.snapAtMs.length == 0 || tiva.state != 'playing'", max(wanted) / 1000 + 30)
+    log = page.evaluate("tiva.frameLog.map(f => f[1])")
+    backwards = sum(1 for a, b in zip(log, log[1:]) if b < a)
+    check(backwards == 0, "the clock never goes backwards (%d frames)" % len(log))
+    snapshots = page.evaluate("tiva.snapshots")
+    check(len(snapshots) == len(wanted), "frames taken at %d music times" % len(wanted))
+    frames = {}
+    for wanted_ms, snap in zip(wanted, snapshots):
+        path = os.path.join(work, "web_%05d.png" % wanted_ms)
+        save_snapshot(snap, path)
+        frames[wanted_ms] = (snap["ms"], rgb_of_png(path)[2], path)
+
+    for a, b in MOVING_PAIRS:
+        lum = mean_luminance(frames[a][1])
+        check(lum > LIT_MEAN, "lit at %d ms: mean luminance %.3f" % (frames[a][0], lum))
+        d = mean_difference(frames[a][1], frames[b][1])
+        check(d > MOVING_MEAN, "moving at %d ms: %.1f levels from the frame at %d ms"
+              % (frames[a][0], d, frames[b][0]))
+
+    for wanted_ms in COMPARE_MS:
+        ms, rgb, path = frames[wanted_ms]
+        still = os.path.join(work, "native_%05d.png" % ms)
+        subprocess.run([capture, "--fps", "1000", "--still", "%.3f" % (ms / 1000.0),
+                        "--out", still], check=True, cwd=os.path.dirname(capture),
+                       stderr=subprocess.DEVNULL)
+        width, height, native = rgb_of_png(still)
+        d = mean_difference(rgb, native)
+        check(d <= COMPARE_MEAN, "frame at %d ms against the desktop's still: %.1f levels "
+              "mean difference (luminance %.3f here, %.3f there)"
+              % (ms, d, mean_luminance(rgb), mean_luminance(native)))
+    page.evaluate("tiva.instance._tiva_web_key(27)")
+
+
+def short_music(page, url, work, make_ogg):
+    subprocess.run([make_ogg, os.path.join(work, "short.ogg"), str(SHORT_SECONDS), "2", "44100"],
+                   check=True)
+    page.open(url + "#autostart&music=short.ogg")
+    check(page.wait_for("tiva.state == 'playing' && tiva.frames > 0", 30) is not None,
+          "the short music starts")
+    ended = page.wait_for("tiva.state != 'playing' && tiva.state", SHORT_SECONDS + 20)
+    last = page.evaluate("tiva.frameLog.length ? tiva.frameLog[tiva.frameLog.length - 1][1] : 0")
+    played = page.evaluate("performance.now() - tiva.firstFrameMs")
+    check(ended == "ended" and page.evaluate("tiva.exitStatus") == 0,
+          "the end of the music ends the demo with status 0 (%s, last frame at %d ms, %.0f ms "
+          "after the first)" % (ended, last, played))
+    check(last >= SHORT_SECONDS * 1000 - 100, "the frames ran to the music's end")
+    check(page.evaluate("getComputedStyle(document.getElementById('closing')).display") == "flex",
+          "the closing screen shows")
+    page.evaluate("document.getElementById('again').click()")
+    check(page.wait_for("tiva.state == 'playing' && tiva.frames > 10", 30) is not None,
+          "\"Play again\" plays again")
+    page.call("Input.dispatchKeyEvent", type="keyDown", key="Escape", code="Escape",
+              windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
+    page.call("Input.dispatchKeyEvent", type="keyUp", key="Escape", code="Escape",
+              windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
+    ended = page.wait_for("tiva.state != 'playing' && tiva.state", 10)
+    check(ended == "ended" and page.evaluate("tiva.exitStatus") == 0,
+          "Escape ends the demo with status 0 (%s)" % ended)
+    check(page.evaluate("tiva.instance.tivaAudio.source === null"), "and stops the music")
+
+
+def main():
+    if len(sys.argv) != 4:
+        sys.exit("usage: test_page.py WEB_DIR TIVA_CAPTURE MAKE_OGG")
+    web, capture, make_ogg = (os.path.abspath(a) for a in sys.argv[1:])
+    work = tempfile.mkdtemp(prefix="tiva-web-test-")
+    try:
+        for name in ("index.html", "tiva.js", "tiva.wasm", "tiva.data"):
+            os.symlink(os.path.join(web, name), os.path.join(work, name))
+        server = browser.Server(work)
+        try:
+            with browser.Browser() as page:
+                print("Browser: " + page.call("Browser.getVersion")["product"])
+                whole_music(page, server.url, work, capture)
+                short_music(page, server.url, work, make_ogg)
+                errors = console_errors(page)
+                check(not errors, "no console error or exception%s" %
+                      ("" if not errors else ": " + " | ".join(errors[:5])))
+                warnings = [t for level, t in page.console if level == "warning"]
+                if warnings:
+                    print("     console warnings: " + " | ".join(warnings[:5]))
+        finally:
+            server.close()
+    finally:
+        if os.environ.get("TIVA_KEEP_WORK"):
+            print("work folder kept: " + work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        sys.exit(1)
+    print("all checks passed")
+
+
+if __name__ == "__main__":
+    main()
