@@ -5,6 +5,7 @@
 // per-stream scale. The page owns the AudioContext (Module.tivaAudioContext), created in the
 // click that starts the demo, since browsers only let sound start after one.
 #include "sound/fsound.h"
+#include "sound/sound.h"
 #include "sound/spectrum.h"
 #include "web/ogg_stb.h"
 
@@ -55,6 +56,12 @@ static int64_t reported_frames = 0; // highest position reported, keeps it monot
 
 static float spectrum[SPECTRUM_SIZE];
 static float spectrum_window[SPECTRUM_WINDOW];
+
+// Decoding the whole music takes one to two seconds here: the page has it done while it
+// loads (tiva_web_predecode), and the stream opened on the same bytes after the click
+// takes it over.
+static FSOUND_STREAM* predecoded = nullptr;
+static uint64_t predecoded_hash = 0;
 
 // ---------------------------------------------------------------------------------------
 // The page's side (JavaScript)
@@ -125,6 +132,32 @@ EM_JS(double, web_audio_heard_seconds, (), {
 
 // ---------------------------------------------------------------------------------------
 // Helpers
+
+// FNV-1a of the file's bytes: tells the predecoded music from another file.
+static uint64_t bytes_hash(const unsigned char* data, size_t size)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; i++) hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash ^ size;
+}
+
+// The decoded music, its mono mix and its scale; null if stb_vorbis cannot decode it.
+static FSOUND_STREAM* decode_stream(const unsigned char* data, size_t size)
+{
+    FSOUND_STREAM* stream = new (std::nothrow) FSOUND_STREAM();
+    if (!stream) return nullptr;
+    if (!decode_ogg_stb(data, size, &stream->audio) || stream->audio.samples.empty()) {
+        delete stream;
+        return nullptr;
+    }
+    stream->rate = stream->audio.rate;
+    stream->frames = static_cast<int64_t>(stream->audio.samples.size()) / stream->audio.channels;
+    stream->mono.resize(static_cast<size_t>(stream->frames));
+    mix_to_mono(stream->audio.samples.data(), stream->audio.channels,
+                static_cast<size_t>(stream->frames), stream->mono.data());
+    stream->scale = measure_spectrum_scale_mono(stream->mono.data(), stream->frames);
+    return stream;
+}
 
 // Sample frames of the music heard now, 0 .. frames.
 static int64_t heard_frames_now()
@@ -222,24 +255,19 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
         last_error = FSOUND_ERR_INVALID_PARAM;
         return nullptr;
     }
-    FSOUND_STREAM* stream = new (std::nothrow) FSOUND_STREAM();
-    if (!stream) {
-        last_error = FSOUND_ERR_MEMORY;
-        return nullptr;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    size_t size = static_cast<size_t>(length);
+    FSOUND_STREAM* stream = nullptr;
+    if (predecoded && predecoded_hash == bytes_hash(bytes, size)) {
+        stream = predecoded;
+        predecoded = nullptr;
+    } else {
+        stream = decode_stream(bytes, size);
     }
-    if (!decode_ogg_stb(reinterpret_cast<const unsigned char*>(data), static_cast<size_t>(length),
-                        &stream->audio) ||
-        stream->audio.samples.empty()) {
-        delete stream;
+    if (!stream) { // empty, truncated, not Ogg Vorbis, or no memory for it
         last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
-    stream->rate = stream->audio.rate;
-    stream->frames = static_cast<int64_t>(stream->audio.samples.size()) / stream->audio.channels;
-    stream->mono.resize(static_cast<size_t>(stream->frames));
-    mix_to_mono(stream->audio.samples.data(), stream->audio.channels,
-                static_cast<size_t>(stream->frames), stream->mono.data());
-    stream->scale = measure_spectrum_scale_mono(stream->mono.data(), stream->frames);
     last_error = FSOUND_ERR_NONE;
     return stream;
 }
@@ -380,6 +408,22 @@ int fsound_handed_ms()
 {
     if (!playing || !started) return 0;
     return static_cast<int>(heard_frames_now() * 1000 / playing->rate);
+}
+
+// For the page, while it loads: decodes the music file the demo will open. 1 if it could.
+extern "C" int tiva_web_predecode()
+{
+    std::vector<unsigned char> bytes;
+    FILE* file = std::fopen(MUSIC_PATH, "rb");
+    if (!file) return 0;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    delete predecoded;
+    predecoded = decode_stream(bytes.data(), bytes.size());
+    predecoded_hash = bytes_hash(bytes.data(), bytes.size());
+    return predecoded != nullptr;
 }
 
 // For the page and its tests: the position the last FSOUND_Stream_GetTime reported, in ms,

@@ -56,7 +56,7 @@ target_link_options(tiva PRIVATE
     -sINVOKE_RUN=0                            # main runs on the click, with the page's argv
     -sEXIT_RUNTIME=1                          # exit() runs the atexit handlers (the music stops)
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
-    "-sEXPORTED_FUNCTIONS=['_main','_tiva_web_key','_tiva_web_frame_ms']"
+    "-sEXPORTED_FUNCTIONS=['_main','_tiva_web_key','_tiva_web_frame_ms','_tiva_web_predecode']"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728  # the music decoded: about 55 MB
     --preload-file ${TIVA_WEB_DATA}@/data)
 
