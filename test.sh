@@ -35,6 +35,15 @@ export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure --timeout 1800 || failed=1
 
+# The browser build, and its page in headless Chromium against the desktop build's stills
+# (web/test_page.py). TIVA_SKIP_WEB=1 leaves it out.
+if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
+    ./web.sh build build-web || failed=1
+    cmake --build build -j"$jobs" --target tiva-capture test_sound_make_ogg
+    /usr/bin/python3 web/test_page.py build-web build/tiva-capture build/test_sound_make_ogg ||
+        failed=1
+fi
+
 if [ $failed -ne 0 ]; then
     echo "Some tests failed."
     exit 1

@@ -426,6 +426,12 @@ extern "C" int tiva_web_predecode()
     return predecoded != nullptr;
 }
 
+// For the tests: the clock read now, as the next frame will read it.
+extern "C" int tiva_web_music_ms()
+{
+    return FSOUND_Stream_GetTime(music_stream);
+}
+
 // For the page and its tests: the position the last FSOUND_Stream_GetTime reported, in ms,
 // that is the music time of the frame drawn last (the director reads the clock once a frame).
 extern "C" int tiva_web_frame_ms()

@@ -27,11 +27,15 @@ COMPARE_MS = [8000, 16000, 26000, 34000]
 MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
 LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
 MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart must exceed
-# The browser's frame and the desktop's still of the same music time: measured mean absolute
-# differences 0..255 (see the README's "In a browser"); above this a frame is wrong, not
-# merely rasterised by another GL or differently seeded (the overlay flash and two scenes
-# draw from the shared random sequence once a frame, and the browser draws fewer frames).
-COMPARE_MEAN = 40.0
+# The browser's frame and the desktop's still of the same music time are compared as 16x12
+# blocks of 40x40 pixels (their mean colours): pixel for pixel they differ where the frame
+# depends on how many frames came before (the overlay flash and two scenes draw from the
+# shared random sequence once a frame, the ripple alternates its rows by its call count, the
+# feedback scenes build on the frames drawn), and the browser draws fewer frames. Measured:
+# 0.2 to 17 levels (0..255) on the same moment, 48 to 103 between different moments; a
+# black frame is 40 or more from any of these.
+COMPARE_BLOCKS = "16x12"
+COMPARE_BLOCK_MEAN = 25.0
 CLOCK_SLACK_MS = 5   # rounding of ms and of the context's clock
 SHORT_SECONDS = 3.0
 
@@ -44,13 +48,19 @@ def check(ok, text):
         failures.append(text)
 
 
-def rgb_of_png(path):
-    """Raw 8-bit RGB of a PNG, through ImageMagick; (width, height, bytes)."""
-    size = subprocess.run(["identify", "-format", "%w %h", path], check=True,
-                          capture_output=True, text=True).stdout.split()
-    data = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "rgb:-"],
-                          check=True, capture_output=True).stdout
-    return int(size[0]), int(size[1]), data
+def rgb_of_png(path, blocks=None):
+    """Raw 8-bit RGB of a PNG through ImageMagick, or of its block means (blocks "WxH")."""
+    command = ["convert", path, "-alpha", "off"]
+    if blocks:
+        command += ["-scale", blocks + "!"]
+    return subprocess.run(command + ["-depth", "8", "rgb:-"], check=True,
+                          capture_output=True).stdout
+
+
+def press_escape(page):
+    for kind in ("keyDown", "keyUp"):
+        page.call("Input.dispatchKeyEvent", type=kind, key="Escape", code="Escape",
+                  windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
 
 
 def mean_luminance(rgb):
@@ -83,26 +93,28 @@ def whole_music(page, url, work, capture):
     first = page.evaluate("tiva.firstFrameMs - tiva.clickMs")
     print("     first frame %.0f ms after the start" % first)
 
-    # the clock against the audio context, sampled between frames for 4 s
+    # the clock the frames read, against the audio context, sampled for 4 s
     samples = []
-    for _ in range(16):
-        time.sleep(0.25)
+    for _ in range(40):
+        time.sleep(0.1)
         samples.append(page.evaluate(
             "(() => { const a = tiva.instance.tivaAudio, c = a.ctx;"
-            " const log = tiva.frameLog[tiva.frameLog.length - 1];"
-            " return [performance.now(), log[1], (c.currentTime - a.start) * 1000,"
-            " (c.outputLatency || 0) * 1000, (c.baseLatency || 0) * 1000]; })()"))
+            " return [performance.now(), tiva.instance._tiva_web_music_ms(),"
+            " (c.currentTime - a.start) * 1000, (c.outputLatency || 0) * 1000,"
+            " (c.baseLatency || 0) * 1000]; })()"))
     ahead = max(s[1] - (s[2] - s[3]) for s in samples)
-    behind = [s[2] - s[3] - s[4] - s[1] for s in samples]
+    lag = [s[2] - s[3] - s[4] - s[1] for s in samples]
     check(ahead <= CLOCK_SLACK_MS,
-          "the frame clock is never ahead of the context's played time less its output "
-          "latency (largest lead %.1f ms)" % ahead)
-    wall = (samples[-1][0] - samples[0][0])
+          "the clock is never ahead of what the context has played less its output latency "
+          "(largest lead %.1f ms)" % ahead)
+    wall = samples[-1][0] - samples[0][0]
     moved = samples[-1][1] - samples[0][1]
-    check(abs(moved - wall) < 0.03 * wall + 50,
-          "the clock advances with the audio: %.0f ms of music in %.0f ms" % (moved, wall))
-    print("     frame clock behind the heard estimate: %.0f to %.0f ms (frame time included)"
-          % (min(behind), max(behind)))
+    played = samples[-1][2] - samples[0][2]
+    check(abs(moved - played) <= 60 and abs(moved - wall) <= 0.02 * wall + 60,
+          "the clock advances with the audio: %.0f ms of music while the context played "
+          "%.0f ms, in %.0f ms" % (moved, played, wall))
+    print("     latencies: output %.0f ms, base %.0f ms; the clock %.0f to %.0f ms behind the "
+          "context's time less both" % (samples[-1][3], samples[-1][4], min(lag), max(lag)))
 
     page.wait_for("tiva.snapAtMs.length == 0 || tiva.state != 'playing'", max(wanted) / 1000 + 30)
     log = page.evaluate("tiva.frameLog.map(f => f[1])")
@@ -114,7 +126,7 @@ def whole_music(page, url, work, capture):
     for wanted_ms, snap in zip(wanted, snapshots):
         path = os.path.join(work, "web_%05d.png" % wanted_ms)
         save_snapshot(snap, path)
-        frames[wanted_ms] = (snap["ms"], rgb_of_png(path)[2], path)
+        frames[wanted_ms] = (snap["ms"], rgb_of_png(path), path)
 
     for a, b in MOVING_PAIRS:
         lum = mean_luminance(frames[a][1])
@@ -123,18 +135,23 @@ def whole_music(page, url, work, capture):
         check(d > MOVING_MEAN, "moving at %d ms: %.1f levels from the frame at %d ms"
               % (frames[a][0], d, frames[b][0]))
 
+    # tiva-capture at 100 frames a second: the still is the frame of the 10 ms step the
+    # browser's frame time falls in
     for wanted_ms in COMPARE_MS:
         ms, rgb, path = frames[wanted_ms]
         still = os.path.join(work, "native_%05d.png" % ms)
-        subprocess.run([capture, "--fps", "1000", "--still", "%.3f" % (ms / 1000.0),
+        subprocess.run([capture, "--fps", "100", "--still", "%.3f" % (ms / 1000.0),
                         "--out", still], check=True, cwd=os.path.dirname(capture),
                        stderr=subprocess.DEVNULL)
-        width, height, native = rgb_of_png(still)
-        d = mean_difference(rgb, native)
-        check(d <= COMPARE_MEAN, "frame at %d ms against the desktop's still: %.1f levels "
-              "mean difference (luminance %.3f here, %.3f there)"
-              % (ms, d, mean_luminance(rgb), mean_luminance(native)))
-    page.evaluate("tiva.instance._tiva_web_key(27)")
+        native = rgb_of_png(still)
+        blocks = mean_difference(rgb_of_png(path, COMPARE_BLOCKS), rgb_of_png(still, COMPARE_BLOCKS))
+        check(blocks <= COMPARE_BLOCK_MEAN,
+              "frame at %d ms against the desktop's still: %.1f levels apart in %s blocks "
+              "(%.1f pixel for pixel; luminance %.3f here, %.3f there)"
+              % (ms, blocks, COMPARE_BLOCKS, mean_difference(rgb, native),
+                 mean_luminance(rgb), mean_luminance(native)))
+    press_escape(page)
+    page.wait_for("tiva.state != 'playing'", 10)
 
 
 def short_music(page, url, work, make_ogg):
@@ -155,10 +172,7 @@ def short_music(page, url, work, make_ogg):
     page.evaluate("document.getElementById('again').click()")
     check(page.wait_for("tiva.state == 'playing' && tiva.frames > 10", 30) is not None,
           "\"Play again\" plays again")
-    page.call("Input.dispatchKeyEvent", type="keyDown", key="Escape", code="Escape",
-              windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
-    page.call("Input.dispatchKeyEvent", type="keyUp", key="Escape", code="Escape",
-              windowsVirtualKeyCode=27, nativeVirtualKeyCode=27)
+    press_escape(page)
     ended = page.wait_for("tiva.state != 'playing' && tiva.state", 10)
     check(ended == "ended" and page.evaluate("tiva.exitStatus") == 0,
           "Escape ends the demo with status 0 (%s)" % ended)

@@ -39,7 +39,10 @@ target_compile_definitions(tiva PRIVATE TIVA_VERSION="${PROJECT_VERSION}" TIVA_W
 option(TIVA_GL_LAYER "Draw through the GL 1.1 layer on OpenGL ES 2.0" ON)
 if(TIVA_GL_LAYER AND EXISTS ${PROJECT_SOURCE_DIR}/render/gl11/gl11.cmake)
     include(${PROJECT_SOURCE_DIR}/render/gl11/gl11.cmake)
-    target_sources(tiva PRIVATE ${TIVA_GL11_SOURCES})
+    # the layer's own sources call ES 2.0 and are not given its header
+    add_library(tiva_gl11 STATIC ${TIVA_GL11_SOURCES})
+    target_include_directories(tiva_gl11 PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(tiva PRIVATE tiva_gl11)
     target_compile_options(tiva PRIVATE ${TIVA_GL11_COMPILE_OPTIONS})
     target_link_options(tiva PRIVATE -sMAX_WEBGL_VERSION=1)
 else()
@@ -56,7 +59,7 @@ target_link_options(tiva PRIVATE
     -sINVOKE_RUN=0                            # main runs on the click, with the page's argv
     -sEXIT_RUNTIME=1                          # exit() runs the atexit handlers (the music stops)
     "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
-    "-sEXPORTED_FUNCTIONS=['_main','_tiva_web_key','_tiva_web_frame_ms','_tiva_web_predecode']"
+    "-sEXPORTED_FUNCTIONS=['_main','_tiva_web_key','_tiva_web_frame_ms','_tiva_web_music_ms','_tiva_web_predecode']"
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728  # the music decoded: about 55 MB
     --preload-file ${TIVA_WEB_DATA}@/data)
 
