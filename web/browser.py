@@ -149,7 +149,9 @@ class Browser:
         return None
 
     def open(self, url):
-        """Navigates and waits for the page's load event."""
+        """Loads url afresh (a new fragment alone would not reload) and waits for its load."""
+        self.call("Page.navigate", url="about:blank")
+        self.wait_for("location.href == 'about:blank'", 10)
         self.call("Page.navigate", url=url)
         if not self.wait_for("document.readyState == 'complete' && location.href == %s"
                              % json.dumps(url), 30):

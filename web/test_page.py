@@ -157,16 +157,19 @@ def whole_music(page, url, work, capture):
 def short_music(page, url, work, make_ogg):
     subprocess.run([make_ogg, os.path.join(work, "short.ogg"), str(SHORT_SECONDS), "2", "44100"],
                    check=True)
-    page.open(url + "#autostart&music=short.ogg")
+    page.open(url + "?short#autostart&music=short.ogg")
     check(page.wait_for("tiva.state == 'playing' && tiva.frames > 0", 30) is not None,
           "the short music starts")
-    ended = page.wait_for("tiva.state != 'playing' && tiva.state", SHORT_SECONDS + 20)
-    last = page.evaluate("tiva.frameLog.length ? tiva.frameLog[tiva.frameLog.length - 1][1] : 0")
-    played = page.evaluate("performance.now() - tiva.firstFrameMs")
+    ended = page.wait_for("tiva.state != 'playing' && tiva.state", SHORT_SECONDS + 30)
+    played = page.evaluate("tiva.endAudioMs")
+    output = page.evaluate("(tiva.instance.tivaAudioContext.outputLatency || 0) * 1000")
+    frames = page.evaluate("tiva.frames")
     check(ended == "ended" and page.evaluate("tiva.exitStatus") == 0,
-          "the end of the music ends the demo with status 0 (%s, last frame at %d ms, %.0f ms "
-          "after the first)" % (ended, last, played))
-    check(last >= SHORT_SECONDS * 1000 - 100, "the frames ran to the music's end")
+          "the end of the music ends the demo with status 0 (%s after %d frames)" % (ended, frames))
+    # heard to its end: played by the context, and its output latency since
+    check(SHORT_SECONDS * 1000 + output <= played <= SHORT_SECONDS * 1000 + output + 3000,
+          "the demo ended once the music had been heard: the context had played %.0f ms of "
+          "the %.0f ms music (output latency %.0f ms)" % (played, SHORT_SECONDS * 1000, output))
     check(page.evaluate("getComputedStyle(document.getElementById('closing')).display") == "flex",
           "the closing screen shows")
     page.evaluate("document.getElementById('again').click()")
