@@ -1,0 +1,458 @@
+// The layer's OpenGL ES 2.0 side: the shaders that stand in for the fixed-function
+// pipeline the program uses, vertex buffers for primitives and display lists, textures,
+// copies from the frame and read-back. Only ES 2.0 calls (WebGL 1 has the same).
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "render/gl11/gl11_internal.h"
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+// Attribute locations, fixed for every program.
+enum : GLuint { ATTRIB_POSITION = 0, ATTRIB_NORMAL = 1, ATTRIB_TEX_COORD = 2, ATTRIB_COLOR = 3 };
+
+// One program per way of making texture coordinates and of combining the texture.
+enum { GEN_NONE, GEN_OBJECT_LINEAR, GEN_SPHERE_MAP, GEN_COUNT };
+enum { ENV_UNTEXTURED, ENV_MODULATE, ENV_REPLACE, ENV_COUNT };
+
+struct Program {
+    GLuint name = 0;
+    GLint mvp = -1, modelview = -1, normal_matrix = -1, texture_matrix = -1;
+    uint32_t matrix_serial = 0; // of the matrices last sent; 0: never
+};
+
+static Program programs[GEN_COUNT][ENV_COUNT];
+static const Program* used_program = nullptr;
+static bool started = false;
+static GLuint stream_buffer = 0;     // immediate-mode primitives, refilled per glEnd
+static uint32_t arrays_enabled = 0;  // bit per attribute location
+static GLuint bound_array_buffer = 0;
+
+// the matrices derived for the shaders, for gl11.matrix_serial
+static uint32_t derived_serial = 0;
+static Gl11Matrix mvp_matrix;
+static float normal_matrix[9];
+
+static std::vector<unsigned char> pixel_scratch; // format conversions of uploads and reads
+
+static const char* vertex_shader_text = R"(
+attribute vec3 a_position;
+attribute vec3 a_normal;
+attribute vec2 a_tex_coord;
+attribute vec4 a_color;
+uniform mat4 u_mvp;
+uniform mat4 u_modelview;
+uniform mat3 u_normal_matrix;
+uniform mat4 u_texture_matrix;
+varying vec4 v_color;
+varying vec2 v_tex_coord;
+void main()
+{
+    vec4 p = vec4(a_position, 1.0);
+    gl_Position = u_mvp * p;
+    v_color = clamp(a_color, 0.0, 1.0); // GL 1.1 clamps the vertex colour
+#if ENV != 0
+#if GEN == 0
+    vec4 st = vec4(a_tex_coord, 0.0, 1.0);
+#elif GEN == 1
+    vec4 st = vec4(a_position.x, a_position.y, 0.0, 1.0); // planes (1,0,0,0), (0,1,0,0)
+#else
+    vec3 u = normalize((u_modelview * p).xyz);
+    vec3 n = normalize(u_normal_matrix * a_normal);
+    vec3 r = u - 2.0 * dot(n, u) * n;
+    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+    vec4 st = vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
+#endif
+    v_tex_coord = (u_texture_matrix * st).xy;
+#endif
+}
+)";
+
+static const char* fragment_shader_text = R"(
+#ifdef GL_FRAGMENT_PRECISION_HIGH
+precision highp float;
+#else
+precision mediump float;
+#endif
+uniform sampler2D u_texture;
+varying vec4 v_color;
+varying vec2 v_tex_coord;
+void main()
+{
+#if ENV == 0
+    gl_FragColor = v_color;
+#elif ENV == 1
+    gl_FragColor = v_color * texture2D(u_texture, v_tex_coord);
+#else
+    gl_FragColor = texture2D(u_texture, v_tex_coord);
+#endif
+}
+)";
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+static GLuint compile(GLenum kind, const char* defines, const char* text)
+{
+    GLuint shader = glCreateShader(kind);
+    const char* parts[2] = {defines, text};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "GL layer: a shader does not compile: %s\n", log);
+    }
+    return shader;
+}
+
+static Program make_program(int gen, int env)
+{
+    char defines[64];
+    std::snprintf(defines, sizeof defines, "#define GEN %d\n#define ENV %d\n", gen, env);
+    Program p;
+    p.name = glCreateProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, defines, vertex_shader_text);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragment_shader_text);
+    glAttachShader(p.name, vs);
+    glAttachShader(p.name, fs);
+    glBindAttribLocation(p.name, ATTRIB_POSITION, "a_position");
+    glBindAttribLocation(p.name, ATTRIB_NORMAL, "a_normal");
+    glBindAttribLocation(p.name, ATTRIB_TEX_COORD, "a_tex_coord");
+    glBindAttribLocation(p.name, ATTRIB_COLOR, "a_color");
+    glLinkProgram(p.name);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "GL layer: a program does not link: %s\n", log);
+    }
+    p.mvp = glGetUniformLocation(p.name, "u_mvp");
+    p.modelview = glGetUniformLocation(p.name, "u_modelview");
+    p.normal_matrix = glGetUniformLocation(p.name, "u_normal_matrix");
+    p.texture_matrix = glGetUniformLocation(p.name, "u_texture_matrix");
+    return p;
+}
+
+static const Gl11Matrix& top(int stack)
+{
+    return gl11.stacks[stack].items[gl11.stacks[stack].depth - 1];
+}
+
+static Program* choose_program()
+{
+    const Gl11Attributes& a = gl11.now;
+    int env = !a.texture_2d ? ENV_UNTEXTURED : a.env_mode == GL_REPLACE ? ENV_REPLACE : ENV_MODULATE;
+    int gen = GEN_NONE;
+    if (a.gen_s && a.gen_t)
+        gen = a.gen_mode_s == GL11_SPHERE_MAP ? GEN_SPHERE_MAP : GEN_OBJECT_LINEAR;
+    Program* p = &programs[gen][env];
+    if (p->name == 0) *p = make_program(gen, env);
+    return p;
+}
+
+// Chooses the program and sends the matrices it has not seen yet.
+static void prepare_program()
+{
+    Program* p = choose_program();
+    if (p != used_program) {
+        glUseProgram(p->name);
+        used_program = p;
+    }
+    if (derived_serial != gl11.matrix_serial) {
+        derived_serial = gl11.matrix_serial;
+        mvp_matrix = gl11_multiply(top(1), top(0));
+        gl11_normal_matrix(top(0), normal_matrix);
+    }
+    if (p->matrix_serial == gl11.matrix_serial) return;
+    p->matrix_serial = gl11.matrix_serial;
+    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
+    if (p->texture_matrix >= 0) glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, top(2).m);
+    if (p->modelview >= 0) glUniformMatrix4fv(p->modelview, 1, GL_FALSE, top(0).m);
+    if (p->normal_matrix >= 0) glUniformMatrix3fv(p->normal_matrix, 1, GL_FALSE, normal_matrix);
+}
+
+static void bind_array_buffer(GLuint buffer)
+{
+    if (buffer == bound_array_buffer) return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    bound_array_buffer = buffer;
+}
+
+// Points the attributes in mask at the bound buffer; the others take the current values.
+static void set_attributes(uint32_t mask)
+{
+    const GLsizei stride = sizeof(Gl11Vertex);
+    struct Attribute {
+        GLuint location;
+        GLint size;
+        size_t offset;
+        uint32_t bit;
+        const float* current;
+    } attributes[4] = {
+        {ATTRIB_POSITION, 3, offsetof(Gl11Vertex, position), 0, nullptr},
+        {ATTRIB_NORMAL, 3, offsetof(Gl11Vertex, normal), GL11_HAS_NORMAL, gl11.now.normal},
+        {ATTRIB_TEX_COORD, 2, offsetof(Gl11Vertex, tex_coord), GL11_HAS_TEX_COORD,
+         gl11.now.tex_coord},
+        {ATTRIB_COLOR, 4, offsetof(Gl11Vertex, color), GL11_HAS_COLOR, gl11.now.color},
+    };
+    for (const Attribute& at : attributes) {
+        uint32_t enabled_bit = 1u << at.location;
+        bool from_array = at.bit == 0 || (mask & at.bit) != 0;
+        if (from_array) {
+            if (!(arrays_enabled & enabled_bit)) glEnableVertexAttribArray(at.location);
+            arrays_enabled |= enabled_bit;
+            glVertexAttribPointer(at.location, at.size, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<const void*>(at.offset));
+            continue;
+        }
+        if (arrays_enabled & enabled_bit) glDisableVertexAttribArray(at.location);
+        arrays_enabled &= ~enabled_bit;
+        const float* c = at.current;
+        if (at.size == 2)
+            glVertexAttrib4f(at.location, c[0], c[1], 0.0f, 1.0f);
+        else if (at.size == 3)
+            glVertexAttrib4f(at.location, c[0], c[1], c[2], 1.0f);
+        else
+            glVertexAttrib4f(at.location, c[0], c[1], c[2], c[3]);
+    }
+}
+
+// Rows of width pixels of `from` components, with the unpack alignment, as tightly packed
+// rows of `to` components; a missing alpha becomes 255 (1.0), as GL 1.1 fills it.
+static const unsigned char* convert_rows(const unsigned char* pixels, GLsizei width,
+                                         GLsizei height, int from, int to, int alignment)
+{
+    size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(from);
+    size_t stride = (row_bytes + static_cast<size_t>(alignment) - 1) /
+                    static_cast<size_t>(alignment) * static_cast<size_t>(alignment);
+    pixel_scratch.resize(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                         static_cast<size_t>(to));
+    unsigned char* out = pixel_scratch.data();
+    for (GLsizei y = 0; y < height; y++) {
+        const unsigned char* in = pixels + static_cast<size_t>(y) * stride;
+        for (GLsizei x = 0; x < width; x++, in += from, out += to) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+            if (to == 4) out[3] = from == 4 ? in[3] : 255;
+        }
+    }
+    return pixel_scratch.data();
+}
+
+// ---------------------------------------------------------------------------------------
+// Between the layer's sources
+
+void gl11_start()
+{
+    if (started) return;
+    started = true;
+    glGenBuffers(1, &stream_buffer);
+    GLint* v = gl11.now.viewport;
+    if (v[2] == 0 && v[3] == 0) glGetIntegerv(GL_VIEWPORT, v);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // the layer repacks what the program hands over
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+}
+
+void gl11_draw_triangles(const Gl11Vertex* vertices, GLsizei count, uint32_t attribute_mask)
+{
+    if (gl11.now.discard) return;
+    gl11_start();
+    prepare_program();
+    bind_array_buffer(stream_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex)) * count, vertices,
+                 GL_STREAM_DRAW);
+    gl11.buffer_uploads++;
+    set_attributes(attribute_mask);
+    glDrawArrays(GL_TRIANGLES, 0, count);
+    gl11.draw_calls++;
+}
+
+void gl11_upload_list(Gl11List* list, const std::vector<Gl11Vertex>& vertices)
+{
+    if (vertices.empty()) return;
+    gl11_start();
+    glGenBuffers(1, &list->buffer);
+    bind_array_buffer(list->buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex) * vertices.size()),
+                 vertices.data(), GL_STATIC_DRAW);
+    gl11.buffer_uploads++;
+}
+
+void gl11_draw_list(const Gl11List& list)
+{
+    if (gl11.now.discard) return;
+    gl11_start();
+    prepare_program();
+    bind_array_buffer(list.buffer);
+    set_attributes(list.attribute_mask);
+    glDrawArrays(GL_TRIANGLES, 0, list.vertex_count);
+    gl11.draw_calls++;
+}
+
+void gl11_free_list(Gl11List* list)
+{
+    if (list->buffer == 0) return;
+    if (bound_array_buffer == list->buffer) bound_array_buffer = 0;
+    glDeleteBuffers(1, &list->buffer);
+    list->buffer = 0;
+    list->vertex_count = 0;
+}
+
+void gl11_apply_attributes()
+{
+    gl11_start();
+    const Gl11Attributes& a = gl11.now;
+    if (a.blend) glEnable(GL_BLEND); else glDisable(GL_BLEND);
+    if (a.depth_test) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    if (a.cull_face) glEnable(GL_CULL_FACE); else glDisable(GL_CULL_FACE);
+    glBlendFunc(a.blend_source, a.blend_destination);
+    glDepthFunc(a.depth_func);
+    glCullFace(a.cull_face_mode);
+    glFrontFace(a.front_face);
+    glViewport(a.viewport[0], a.viewport[1], a.viewport[2], a.viewport[3]);
+    glClearColor(a.clear_color[0], a.clear_color[1], a.clear_color[2], a.clear_color[3]);
+    glClearDepthf(a.clear_depth);
+    glBindTexture(GL_TEXTURE_2D, a.bound_texture);
+}
+
+void gl11_apply_texture_params(const Gl11TextureParams& p)
+{
+    auto es = [](GLint wrap) { return wrap == static_cast<GLint>(GL11_CLAMP) ? GL_CLAMP_TO_EDGE : wrap; };
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, p.min_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, p.mag_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, es(p.wrap_s));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, es(p.wrap_t));
+}
+
+// ---------------------------------------------------------------------------------------
+// Textures
+
+void gl11_gen_textures(GLsizei n, GLuint* names)
+{
+    glGenTextures(n, names);
+    for (GLsizei i = 0; i < n; i++) gl11.textures[names[i]] = Gl11TextureParams{};
+}
+
+void gl11_delete_textures(GLsizei n, const GLuint* names)
+{
+    for (GLsizei i = 0; i < n; i++) {
+        if (names[i] == gl11.now.bound_texture) gl11.now.bound_texture = 0;
+        gl11.textures.erase(names[i]);
+    }
+    glDeleteTextures(n, names);
+}
+
+void gl11_bind_texture(GLenum target, GLuint name)
+{
+    if (target != GL_TEXTURE_2D) {
+        gl11_set_error(GL_INVALID_ENUM);
+        return;
+    }
+    gl11.now.bound_texture = name;
+    glBindTexture(GL_TEXTURE_2D, name);
+}
+
+// ES 2.0 wants the internal format to be the data's format: the data is repacked to the
+// internal format (RGB data under RGBA gets alpha 1; RGBA data under RGB loses its alpha).
+void gl11_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsizei width,
+                       GLsizei height, GLint border, GLenum format, GLenum type,
+                       const GLvoid* pixels)
+{
+    gl11_start();
+    int to = internal_format == GL_RGBA || internal_format == 4 ? 4
+             : internal_format == GL_RGB || internal_format == 3 ? 3 : 0;
+    int from = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 0;
+    if (target != GL_TEXTURE_2D || to == 0 || from == 0 || type != GL_UNSIGNED_BYTE) {
+        gl11_set_error(GL_INVALID_ENUM);
+        return;
+    }
+    if (border != 0 || width < 0 || height < 0) {
+        gl11_set_error(GL_INVALID_VALUE);
+        return;
+    }
+    const void* data = nullptr;
+    if (pixels != nullptr)
+        data = convert_rows(static_cast<const unsigned char*>(pixels), width, height, from, to,
+                            gl11.unpack_alignment);
+    GLenum es_format = to == 4 ? GL_RGBA : GL_RGB;
+    glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(es_format), width, height, 0, es_format,
+                 GL_UNSIGNED_BYTE, data);
+}
+
+void gl11_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, GLint x, GLint y,
+                            GLsizei width, GLsizei height, GLint border)
+{
+    if (gl11.now.discard) return;
+    GLenum es_format = internal_format == GL_RGBA || internal_format == 4 ? GL_RGBA : GL_RGB;
+    if (target != GL_TEXTURE_2D || border != 0) {
+        gl11_set_error(border != 0 ? GL_INVALID_VALUE : GL_INVALID_ENUM);
+        return;
+    }
+    glCopyTexImage2D(GL_TEXTURE_2D, level, es_format, x, y, width, height, 0);
+}
+
+void gl11_copy_tex_sub_image_2d(GLenum target, GLint level, GLint x_offset, GLint y_offset,
+                                GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (gl11.now.discard) return;
+    if (target != GL_TEXTURE_2D) {
+        gl11_set_error(GL_INVALID_ENUM);
+        return;
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, level, x_offset, y_offset, x, y, width, height);
+}
+
+// ---------------------------------------------------------------------------------------
+// Read-back and queries
+
+void gl11_read_pixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type,
+                      GLvoid* pixels)
+{
+    gl11_start();
+    int to = format == GL_RGBA ? 4 : format == GL_RGB ? 3 : 0;
+    if (to == 0 || type != GL_UNSIGNED_BYTE) {
+        gl11_set_error(GL_INVALID_ENUM);
+        return;
+    }
+    if (width < 0 || height < 0) {
+        gl11_set_error(GL_INVALID_VALUE);
+        return;
+    }
+    std::vector<unsigned char> rgba(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    size_t alignment = static_cast<size_t>(gl11.pack_alignment);
+    size_t row_bytes = static_cast<size_t>(width) * static_cast<size_t>(to);
+    size_t stride = (row_bytes + alignment - 1) / alignment * alignment;
+    unsigned char* out = static_cast<unsigned char*>(pixels);
+    for (GLsizei row = 0; row < height; row++) {
+        const unsigned char* in = rgba.data() + static_cast<size_t>(row) * static_cast<size_t>(width) * 4;
+        unsigned char* o = out + static_cast<size_t>(row) * stride;
+        for (GLsizei i = 0; i < width; i++, in += 4, o += to) std::memcpy(o, in, static_cast<size_t>(to));
+    }
+}
+
+void gl11_read_buffer(GLenum buffer)
+{
+    if (buffer != GL11_BACK) gl11_set_error(GL_INVALID_ENUM); // ES 2.0 reads the back buffer
+}
+
+const GLubyte* gl11_get_string(GLenum name)
+{
+    if (name != GL_VERSION) return glGetString(name);
+    if (gl11.version.empty()) {
+        const char* es = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        gl11.version = std::string("3.0 TIVA GL 1.1 layer on ") + (es ? es : "OpenGL ES 2.0");
+    }
+    return reinterpret_cast<const GLubyte*>(gl11.version.c_str());
+}
