@@ -23,7 +23,10 @@ import browser  # noqa: E402
 
 # Music times (ms) of the frames compared with the desktop's stills, and of the pairs
 # 150 ms apart that must differ ("moving").
-COMPARE_MS = [8000, 16000, 26000, 34000]
+# Not 26 s: scene_1 there ripples the frame over itself, so how light it is depends on how
+# many frames built it (measured 7 to 46 levels apart in the blocks below, at 3 to 10 frames
+# a second in the browser against tiva-capture's 100).
+COMPARE_MS = [8000, 16000, 34000, 38000]
 MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
 LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
 MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart must exceed
@@ -128,9 +131,13 @@ def whole_music(page, url, work, capture):
         save_snapshot(snap, path)
         frames[wanted_ms] = (snap["ms"], rgb_of_png(path), path)
 
+    # The music has near-black moments, and on a loaded machine the frames may land seconds
+    # after the times asked for: two lit frames among those taken, and the frames of each
+    # pair asked for 150 ms apart differ.
+    lit = [(frames[m][0], mean_luminance(frames[m][1])) for m in wanted]
+    check(sum(1 for _, lum in lit if lum > LIT_MEAN) >= 2,
+          "lit at two moments or more: " + ", ".join("%.3f at %d ms" % (lum, ms) for ms, lum in lit))
     for a, b in MOVING_PAIRS:
-        lum = mean_luminance(frames[a][1])
-        check(lum > LIT_MEAN, "lit at %d ms: mean luminance %.3f" % (frames[a][0], lum))
         d = mean_difference(frames[a][1], frames[b][1])
         check(d > MOVING_MEAN, "moving at %d ms: %.1f levels from the frame at %d ms"
               % (frames[a][0], d, frames[b][0]))
