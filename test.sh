@@ -36,7 +36,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure --timeout 1800 || failed=1
 
 # The browser build, and its page in headless Chromium against the desktop build's stills
-# (web/test_page.py; about N minutes). It draws through the GL 1.1 layer (render/gl11/):
+# (web/test_page.py; 4 to 8 minutes here on a loaded machine). It draws through the GL 1.1 layer (render/gl11/):
 # without it there is no browser build to test. TIVA_SKIP_WEB=1 leaves it out.
 if [ ! -f render/gl11/gl11.cmake ]; then
     echo "Browser build not tested: the GL layer (render/gl11/) is not in this tree."
