@@ -9,10 +9,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/assets.h"
+
+// The browser build decodes with stb_image (web/jpeg_stb.cpp): no libjpeg there.
+#ifdef TIVA_STB_IMAGE
+#include "web/jpeg_stb.h"
+#else
 // jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
-
-#include "assets/assets.h"
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Data
@@ -57,6 +62,7 @@ static Texture* make_standin(Texture* texture, Vec4f scale, uint32_t flags)
     return texture;
 }
 
+#ifndef TIVA_STB_IMAGE
 // The largest texture side the current GL context takes; 0 without a context, where glGet
 // leaves its output alone.
 static GLint largest_texture_side()
@@ -82,8 +88,17 @@ static bool ask_for_rgb(jpeg_decompress_struct* info)
     }
 }
 
+#endif
+
 // ---------------------------------------------------------------------------------------
 // Decoding and upload
+
+#ifdef TIVA_STB_IMAGE
+unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
+{
+    return read_jpeg_rgb_stb(path, width, height);
+}
+#else
 
 // The picture file opened for reading if it is a regular file within the size limit; null
 // after its one-line message otherwise. Opened without waiting: a FIFO in place of a
@@ -179,6 +194,7 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     fclose(file);
     return pixels;
 }
+#endif
 
 // The alpha picture is decoded first; the colour picture's size then governs everything.
 Texture* load_texture(const char* color_path, const char* alpha_path, Vec4f scale,

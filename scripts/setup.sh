@@ -2,6 +2,7 @@
 # Installs the Debian packages a task needs:
 #   setup.sh [demo]   building and running the demo (and installing it: cmake --install)
 #   setup.sh test     that, plus the tests, tiva-capture and the Debian package (cpack)
+#   setup.sh web      that, plus the browser build (emscripten) and its browser test
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -eu
 
@@ -14,12 +15,19 @@ libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-
 # cpack -G DEB. lintian, appstream (appstreamcli), desktop-file-utils: the package's checks.
 # libgles-dev, libegl-dev: the second build, drawn through the GL 1.1 layer on OpenGL ES 2.0.
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file \
-lintian appstream desktop-file-utils libgles-dev libegl-dev"
+lintian appstream desktop-file-utils libgles-dev libegl-dev libstb-dev"
+# libstb-dev (above): test_web_decoders compares the browser build's decoders with the desktop's.
+# emscripten: the compiler to WebAssembly (it brings nodejs); libstb-dev: stb_image and
+# stb_vorbis, the browser build's decoders; chromium-headless-shell: the browser the page is
+# tested and measured in; python3-websocket: its DevTools protocol (the screenshots are
+# compared through ImageMagick, already in the demo's packages).
+WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell python3 python3-websocket"
 
 case ${1:-demo} in
     demo) PACKAGES=$DEMO_PACKAGES ;;
     test) PACKAGES="$DEMO_PACKAGES $TEST_PACKAGES" ;;
-    *) echo "usage: $0 [demo|test]" >&2; exit 2 ;;
+    web) PACKAGES="$DEMO_PACKAGES $TEST_PACKAGES $WEB_PACKAGES" ;;
+    *) echo "usage: $0 [demo|test|web]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -1,21 +1,30 @@
 #include "sound/spectrum.h"
 
-#include <kiss_fftr.h>
-#include <vorbis/vorbisfile.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+// The browser build has neither kissfft nor libvorbis to link: its FFT is real_fft.cpp, and
+// its layer hands the decoded music to measure_spectrum_scale_mono.
+#ifdef TIVA_WEB
+#include "sound/real_fft.h"
+#else
+#include <kiss_fftr.h>
+#include <vorbis/vorbisfile.h>
+
 #include "sound/ogg_memory.h"
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Data
 
-static kiss_fftr_cfg fft_config = nullptr; // allocated on first use, kept for the process
+static bool hann_ready = false;
 static float hann_window[SPECTRUM_WINDOW];
 static float windowed[SPECTRUM_WINDOW];
+#ifndef TIVA_WEB
+static kiss_fftr_cfg fft_config = nullptr; // allocated on first use, kept for the process
 static kiss_fft_cpx fft_out[SPECTRUM_WINDOW / 2 + 1];
+#endif
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -23,17 +32,24 @@ static kiss_fft_cpx fft_out[SPECTRUM_WINDOW / 2 + 1];
 // |X_k| of the Hann-windowed samples, before any gain.
 static void raw_magnitudes(const float* mono, float* magnitudes)
 {
-    if (!fft_config) {
-        fft_config = kiss_fftr_alloc(SPECTRUM_WINDOW, 0, nullptr, nullptr);
+    if (!hann_ready) {
         for (int i = 0; i < SPECTRUM_WINDOW; i++)
             hann_window[i] = static_cast<float>(
                 0.5 - 0.5 * std::cos(2.0 * M_PI * i / SPECTRUM_WINDOW));
+        hann_ready = true;
     }
     for (int i = 0; i < SPECTRUM_WINDOW; i++) windowed[i] = mono[i] * hann_window[i];
+#ifdef TIVA_WEB
+    real_fft_magnitudes(windowed, SPECTRUM_WINDOW, magnitudes);
+#else
+    if (!fft_config) fft_config = kiss_fftr_alloc(SPECTRUM_WINDOW, 0, nullptr, nullptr);
     kiss_fftr(fft_config, windowed, fft_out);
     for (int k = 0; k < SPECTRUM_SIZE; k++)
         magnitudes[k] = std::sqrt(fft_out[k].r * fft_out[k].r + fft_out[k].i * fft_out[k].i);
+#endif
 }
+
+#ifndef TIVA_WEB
 
 // The mono mix of the SPECTRUM_WINDOW frames that end at `end`, decoded after a seek into
 // frames (SPECTRUM_WINDOW interleaved frames of the file's channels).
@@ -106,6 +122,8 @@ static size_t linear_windows(const unsigned char* ogg, size_t size, std::vector<
     return windows;
 }
 
+#endif
+
 // One band's level at a given gain (bins clamped to 1), at the band's SPECTRUM_TARGET_QUANTILE
 // of the windows from the quietest; levels is scratch space of one float per window.
 static float level_at_quantile(const std::vector<float>& raw, size_t windows, int band, float gain,
@@ -122,6 +140,41 @@ static float level_at_quantile(const std::vector<float>& raw, size_t windows, in
     size_t at = static_cast<size_t>(SPECTRUM_TARGET_QUANTILE[band] * static_cast<float>(windows - 1) + 0.5f);
     std::nth_element(levels.begin(), levels.begin() + static_cast<long>(at), levels.end());
     return levels[at];
+}
+
+// End (exclusive) of scale window w of a stream of total frames: WINDOW + span * (2w + 1) /
+// (2 * WINDOWS), in two parts so that no product overflows, whatever granule position the
+// last page claims.
+static int64_t scale_window_end(int64_t total, int w)
+{
+    const int64_t halves = 2 * SPECTRUM_SCALE_WINDOWS;
+    int64_t span = total - SPECTRUM_WINDOW;
+    int64_t step = span / halves, rest = span % halves;
+    return SPECTRUM_WINDOW + step * (2 * w + 1) + rest * (2 * w + 1) / halves;
+}
+
+// The gains from the raw magnitudes of `windows` windows; the level only grows with the
+// gain, so each band bisects on its logarithm.
+static SpectrumScale scale_from_windows(const std::vector<float>& raw, size_t windows)
+{
+    if (windows == 0) return SPECTRUM_FLAT_SCALE;
+    std::vector<float> levels;
+    SpectrumScale scale;
+    for (int band = 0; band < SPECTRUM_BANDS; band++) {
+        float target = SPECTRUM_TARGET_LEVEL[band];
+        double low = std::log(SPECTRUM_MIN_GAIN), high = std::log(SPECTRUM_MAX_GAIN);
+        if (level_at_quantile(raw, windows, band, SPECTRUM_MAX_GAIN, levels) <= target) low = high;
+        else if (level_at_quantile(raw, windows, band, SPECTRUM_MIN_GAIN, levels) >= target) high = low;
+        for (int i = 0; i < 40 && high - low > 1e-4; i++) {
+            double mid = 0.5 * (low + high);
+            if (level_at_quantile(raw, windows, band, static_cast<float>(std::exp(mid)), levels) < target)
+                low = mid;
+            else
+                high = mid;
+        }
+        scale.band_gain[band] = static_cast<float>(std::exp(0.5 * (low + high)));
+    }
+    return scale;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -147,6 +200,7 @@ void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magn
         }
 }
 
+#ifndef TIVA_WEB
 SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
 {
     OggMemoryReader reader;
@@ -161,22 +215,17 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
     reader.budget = SPECTRUM_SCALE_READ_BUDGET;
     int channels = ov_info(&file, 0)->channels;
     int64_t total = ov_pcm_total(&file, -1);
-    std::vector<float> raw, levels;
+    std::vector<float> raw;
     std::vector<float> frames(static_cast<size_t>(SPECTRUM_WINDOW) * (channels > 0 ? channels : 1));
     std::vector<float> mono(SPECTRUM_WINDOW);
     size_t windows = 0;
     if (channels > 0 && total >= SPECTRUM_WINDOW) {
         raw.resize(static_cast<size_t>(SPECTRUM_SCALE_WINDOWS) * SPECTRUM_SIZE);
-        // Window w ends at WINDOW + span * (2w + 1) / (2 * WINDOWS), in two parts so that
-        // no product overflows, whatever granule position the last page claims.
-        const int64_t halves = 2 * SPECTRUM_SCALE_WINDOWS;
-        int64_t span = total - SPECTRUM_WINDOW;
-        int64_t step = span / halves, rest = span % halves;
         for (int i = 0; i < SCALE_ORDER_SIZE && reader.budget > 0; i++) {
             int w = bit_reversed(i);
             if (w >= SPECTRUM_SCALE_WINDOWS) continue;
-            int64_t end = SPECTRUM_WINDOW + step * (2 * w + 1) + rest * (2 * w + 1) / halves;
-            if (!read_window(&file, channels, end, frames.data(), mono.data())) continue;
+            if (!read_window(&file, channels, scale_window_end(total, w), frames.data(), mono.data()))
+                continue;
             raw_magnitudes(mono.data(), &raw[windows * SPECTRUM_SIZE]);
             windows++;
         }
@@ -193,22 +242,15 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
         }
     }
     if (windows == 0) return SPECTRUM_FLAT_SCALE;
+    return scale_from_windows(raw, windows);
+}
+#endif
 
-    // the level only grows with the gain: bisect on its logarithm
-    SpectrumScale scale;
-    for (int band = 0; band < SPECTRUM_BANDS; band++) {
-        float target = SPECTRUM_TARGET_LEVEL[band];
-        double low = std::log(SPECTRUM_MIN_GAIN), high = std::log(SPECTRUM_MAX_GAIN);
-        if (level_at_quantile(raw, windows, band, SPECTRUM_MAX_GAIN, levels) <= target) low = high;
-        else if (level_at_quantile(raw, windows, band, SPECTRUM_MIN_GAIN, levels) >= target) high = low;
-        for (int i = 0; i < 40 && high - low > 1e-4; i++) {
-            double mid = 0.5 * (low + high);
-            if (level_at_quantile(raw, windows, band, static_cast<float>(std::exp(mid)), levels) < target)
-                low = mid;
-            else
-                high = mid;
-        }
-        scale.band_gain[band] = static_cast<float>(std::exp(0.5 * (low + high)));
-    }
-    return scale;
+SpectrumScale measure_spectrum_scale_mono(const float* mono, int64_t frames)
+{
+    if (frames < SPECTRUM_WINDOW) return SPECTRUM_FLAT_SCALE;
+    std::vector<float> raw(static_cast<size_t>(SPECTRUM_SCALE_WINDOWS) * SPECTRUM_SIZE);
+    for (int w = 0; w < SPECTRUM_SCALE_WINDOWS; w++)
+        raw_magnitudes(mono + scale_window_end(frames, w) - SPECTRUM_WINDOW, &raw[w * SPECTRUM_SIZE]);
+    return scale_from_windows(raw, SPECTRUM_SCALE_WINDOWS);
 }

@@ -1,0 +1,438 @@
+// The sound layer in a web page, on Web Audio. No threads: the music is decoded whole when
+// the stream is opened (stb_vorbis), handed to the page's audio context as one buffer, and
+// its play position is read from the context's clock. The spectrum is taken from the same
+// decoded samples at the heard position, with the native layer's window, FFT size and
+// per-stream scale. The page owns the AudioContext (Module.tivaAudioContext), created in the
+// click that starts the demo, since browsers only let sound start after one.
+#include "sound/fsound.h"
+#include "sound/sound.h"
+#include "sound/spectrum.h"
+#include "web/ogg_stb.h"
+
+#include <emscripten.h>
+#include <emscripten/eventloop.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+// ---------------------------------------------------------------------------------------
+// Data
+
+constexpr double END_WATCH_MS = 10.0; // how often the end of the music is looked for
+
+struct FSOUND_DSPUNIT {
+    bool active;
+};
+
+struct FSOUND_STREAM {
+    DecodedAudio audio;      // interleaved; released once the page holds its copy
+    std::vector<float> mono; // the mono mix the spectrum is taken from
+    int64_t frames;          // sample frames in the music
+    int rate;                // of the file
+    FSOUND_STREAMCALLBACK end_callback;
+    void* end_userdata;
+    SpectrumScale scale; // measured once when the stream is opened
+};
+
+float fsound_version_override = 0.0f;
+const char* fsound_fallback_driver = "dummy";
+const float* fsound_spectrum_override = nullptr;
+
+static int last_error = FSOUND_ERR_NONE;
+static bool initialised = false;
+static bool exit_handler_registered = false;
+static bool silent = false;   // no audio context: a wall clock stands in for the music
+static double silent_start_ms = -1.0; // wall clock at the start of silent playback
+static FSOUND_DSPUNIT fft_unit_record{false};
+static FSOUND_STREAM* playing = nullptr;
+static bool started = false;
+static bool stream_ended = false;
+static long end_watch = 0;       // interval id, 0 when none
+static int64_t reported_frames = 0; // highest position reported, keeps it monotonic
+
+static float spectrum[SPECTRUM_SIZE];
+static float spectrum_window[SPECTRUM_WINDOW];
+
+// Decoding the whole music takes one to two seconds here: the page has it done while it
+// loads (tiva_web_predecode), and the stream opened on the same bytes after the click
+// takes it over.
+static FSOUND_STREAM* predecoded = nullptr;
+static uint64_t predecoded_hash = 0;
+
+// ---------------------------------------------------------------------------------------
+// The page's side (JavaScript)
+
+// 1 if an audio context is there (the page's, or a new one), 0 if the browser has none.
+EM_JS(int, web_audio_open, (), {
+    var ctx = Module.tivaAudioContext;
+    if (!ctx) {
+        var AC = window.AudioContext || window.webkitAudioContext;
+        if (!AC) return 0;
+        try { ctx = new AC(); } catch (e) { return 0; }
+        Module.tivaAudioContext = ctx;
+    }
+    Module.tivaAudio = { ctx: ctx, source: null, start: 0 };
+    return 1;
+});
+
+// Copies the interleaved music into an AudioBuffer and prepares its source node.
+EM_JS(void, web_audio_load, (const float* samples, int channels, int frames, int rate), {
+    var a = Module.tivaAudio;
+    var buffer = a.ctx.createBuffer(channels, frames, rate);
+    var base = samples >> 2;
+    for (var c = 0; c < channels; c++) {
+        var out = buffer.getChannelData(c);
+        for (var i = 0, j = base + c; i < frames; i++, j += channels) out[i] = HEAPF32[j];
+    }
+    var source = a.ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(a.ctx.destination);
+    a.source = source;
+});
+
+EM_JS(void, web_audio_start, (), {
+    var a = Module.tivaAudio;
+    if (a.ctx.state != "running") a.ctx.resume();
+    a.start = a.ctx.currentTime;
+    a.source.start(a.start);
+});
+
+EM_JS(void, web_audio_set_paused, (int paused), {
+    var a = Module.tivaAudio;
+    if (paused) a.ctx.suspend(); else a.ctx.resume();
+});
+
+EM_JS(void, web_audio_stop, (), {
+    var a = Module.tivaAudio;
+    if (a && a.source) { try { a.source.stop(); } catch (e) {} a.source.disconnect(); a.source = null; }
+});
+
+// Seconds of the music heard now, or 0 before it starts. The output timestamp says which
+// context time is at the speaker at which moment; moved on by the time since then, but
+// never past what the context has rendered less its output latency, so a stalled audio
+// thread stops the clock within one render period rather than running it ahead.
+EM_JS(double, web_audio_heard_seconds, (), {
+    var a = Module.tivaAudio;
+    if (!a || !a.source) return 0;
+    var ctx = a.ctx;
+    var limit = ctx.currentTime - (ctx.outputLatency || 0);
+    var heard = limit - (ctx.baseLatency || 0);
+    if (ctx.getOutputTimestamp) {
+        var ts = ctx.getOutputTimestamp();
+        if (ts.performanceTime > 0 && ctx.state == "running")
+            heard = ts.contextTime + Math.max(0, performance.now() - ts.performanceTime) / 1000;
+    }
+    if (heard > limit) heard = limit;
+    return heard > a.start ? heard - a.start : 0;
+});
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+// FNV-1a of the file's bytes: tells the predecoded music from another file.
+static uint64_t bytes_hash(const unsigned char* data, size_t size)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < size; i++) hash = (hash ^ data[i]) * 1099511628211ull;
+    return hash ^ size;
+}
+
+// The decoded music, its mono mix and its scale; null if stb_vorbis cannot decode it.
+static FSOUND_STREAM* decode_stream(const unsigned char* data, size_t size)
+{
+    FSOUND_STREAM* stream = new (std::nothrow) FSOUND_STREAM();
+    if (!stream) return nullptr;
+    if (!decode_ogg_stb(data, size, &stream->audio) || stream->audio.samples.empty()) {
+        delete stream;
+        return nullptr;
+    }
+    stream->rate = stream->audio.rate;
+    stream->frames = static_cast<int64_t>(stream->audio.samples.size()) / stream->audio.channels;
+    stream->mono.resize(static_cast<size_t>(stream->frames));
+    mix_to_mono(stream->audio.samples.data(), stream->audio.channels,
+                static_cast<size_t>(stream->frames), stream->mono.data());
+    stream->scale = measure_spectrum_scale_mono(stream->mono.data(), stream->frames);
+    return stream;
+}
+
+// Sample frames of the music heard now, 0 .. frames.
+static int64_t heard_frames_now()
+{
+    if (!playing || !started) return 0;
+    double seconds = silent ? (emscripten_get_now() - silent_start_ms) / 1000.0
+                            : web_audio_heard_seconds();
+    int64_t frames = static_cast<int64_t>(seconds * playing->rate);
+    if (frames < 0) frames = 0;
+    if (frames > playing->frames) frames = playing->frames;
+    return frames;
+}
+
+// The native layer's stream thread watches for the last sample to be heard; here a timer
+// of the page does, and makes the end callback once.
+static void watch_end(void*)
+{
+    if (!playing || stream_ended) return;
+    if (heard_frames_now() < playing->frames) return;
+    stream_ended = true;
+    emscripten_clear_interval(end_watch);
+    end_watch = 0;
+    if (playing->end_callback) playing->end_callback(playing, nullptr, 0, playing->end_userdata);
+}
+
+// Runs at exit (Escape, end of music): the page's music stops with the program.
+static void close_at_exit()
+{
+    FSOUND_Close();
+}
+
+static void stop_playback()
+{
+    if (end_watch) emscripten_clear_interval(end_watch);
+    end_watch = 0;
+    if (!silent) web_audio_stop();
+    playing = nullptr;
+    started = false;
+    stream_ended = false;
+    reported_frames = 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Functions
+
+float FSOUND_GetVersion()
+{
+    return fsound_version_override > 0.0f ? fsound_version_override : FSOUND_LAYER_VERSION;
+}
+
+signed char FSOUND_SetOutput(int)
+{
+    return 1;
+}
+
+signed char FSOUND_SetDriver(int)
+{
+    return 1;
+}
+
+// The mix rate is the context's own; the music buffer keeps the file's rate and the
+// context resamples it.
+signed char FSOUND_Init(int, int, unsigned int)
+{
+    if (initialised) {
+        last_error = FSOUND_ERR_BUSY;
+        return 0;
+    }
+    silent = !web_audio_open();
+    if (silent) {
+        std::printf("No sound device: the music plays silently\n");
+        std::fflush(stdout);
+    }
+    initialised = true;
+    last_error = FSOUND_ERR_NONE;
+    if (!exit_handler_registered) {
+        std::atexit(close_at_exit);
+        exit_handler_registered = true;
+    }
+    return 1;
+}
+
+int FSOUND_GetError()
+{
+    return last_error;
+}
+
+FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int length)
+{
+    if (!initialised) {
+        last_error = FSOUND_ERR_UNINITIALIZED;
+        return nullptr;
+    }
+    if (!(mode & FSOUND_LOADMEMORY) || !data || length < 0) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return nullptr;
+    }
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
+    size_t size = static_cast<size_t>(length);
+    FSOUND_STREAM* stream = nullptr;
+    if (predecoded && predecoded_hash == bytes_hash(bytes, size)) {
+        stream = predecoded;
+        predecoded = nullptr;
+    } else {
+        stream = decode_stream(bytes, size);
+    }
+    if (!stream) { // empty, truncated, not Ogg Vorbis, or no memory for it
+        last_error = FSOUND_ERR_FILE_FORMAT;
+        return nullptr;
+    }
+    last_error = FSOUND_ERR_NONE;
+    return stream;
+}
+
+signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
+                                         void* userdata)
+{
+    if (!stream || stream == playing) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return 0;
+    }
+    stream->end_callback = callback;
+    stream->end_userdata = userdata;
+    return 1;
+}
+
+signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK, void*)
+{
+    if (!stream || stream == playing) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return 0;
+    }
+    return 1; // Ogg Vorbis streams carry no sync points: the callback would never be called
+}
+
+FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit()
+{
+    return &fft_unit_record;
+}
+
+signed char FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, signed char active)
+{
+    if (unit != &fft_unit_record) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return 0;
+    }
+    unit->active = active != 0;
+    return 1;
+}
+
+int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, signed char paused)
+{
+    if (!initialised) {
+        last_error = FSOUND_ERR_UNINITIALIZED;
+        return -1;
+    }
+    if (!stream || (channel != FSOUND_FREE && channel != 0)) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return -1;
+    }
+    if (playing) { // one channel: the layer plays one stream
+        last_error = FSOUND_ERR_CHANNEL_ALLOC;
+        return -1;
+    }
+    playing = stream;
+    started = false;
+    stream_ended = false;
+    reported_frames = 0;
+    if (!silent && !stream->audio.samples.empty()) {
+        web_audio_load(stream->audio.samples.data(), stream->audio.channels,
+                       static_cast<int>(stream->frames), stream->rate);
+        std::vector<float>().swap(stream->audio.samples); // the page holds the music now
+    }
+    if (!paused) FSOUND_SetPaused(0, 0);
+    end_watch = emscripten_set_interval(watch_end, END_WATCH_MS, nullptr);
+    last_error = FSOUND_ERR_NONE;
+    return 0;
+}
+
+signed char FSOUND_SetPaused(int channel, signed char paused)
+{
+    if (!initialised || channel != 0 || !playing) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return 0;
+    }
+    if (!started && !paused) {
+        started = true;
+        if (silent) silent_start_ms = emscripten_get_now();
+        else web_audio_start();
+    } else if (started && !silent) {
+        web_audio_set_paused(paused);
+    }
+    return 1;
+}
+
+int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
+{
+    if (!stream || stream != playing) return 0;
+    int64_t frames = heard_frames_now();
+    if (frames < reported_frames) frames = reported_frames;
+    reported_frames = frames;
+    return static_cast<int>(frames * 1000 / stream->rate);
+}
+
+float* FSOUND_DSP_GetSpectrum()
+{
+    if (fsound_spectrum_override) {
+        std::memcpy(spectrum, fsound_spectrum_override, sizeof spectrum);
+        return spectrum;
+    }
+    if (!playing || !fft_unit_record.active || stream_ended) {
+        std::memset(spectrum, 0, sizeof spectrum);
+        return spectrum;
+    }
+    // the 1024 samples that end at the frame being heard now
+    int64_t end = heard_frames_now();
+    for (int i = 0; i < SPECTRUM_WINDOW; i++) {
+        int64_t frame = end - SPECTRUM_WINDOW + i;
+        spectrum_window[i] = frame < 0 ? 0.0f : playing->mono[static_cast<size_t>(frame)];
+    }
+    compute_spectrum(spectrum_window, playing->scale, spectrum);
+    return spectrum;
+}
+
+signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
+{
+    if (!stream) {
+        last_error = FSOUND_ERR_INVALID_PARAM;
+        return 0;
+    }
+    if (stream == playing) stop_playback();
+    delete stream;
+    return 1;
+}
+
+void FSOUND_Close()
+{
+    if (playing) {
+        FSOUND_STREAM* stream = playing;
+        stop_playback();
+        delete stream;
+    }
+    initialised = false;
+}
+
+int fsound_handed_ms()
+{
+    if (!playing || !started) return 0;
+    return static_cast<int>(heard_frames_now() * 1000 / playing->rate);
+}
+
+// For the page, while it loads: decodes the music file the demo will open. 1 if it could.
+extern "C" int tiva_web_predecode()
+{
+    std::vector<unsigned char> bytes;
+    FILE* file = std::fopen(MUSIC_PATH, "rb");
+    if (!file) return 0;
+    unsigned char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    delete predecoded;
+    predecoded = decode_stream(bytes.data(), bytes.size());
+    predecoded_hash = bytes_hash(bytes.data(), bytes.size());
+    return predecoded != nullptr;
+}
+
+// For the tests: the clock read now, as the next frame will read it.
+extern "C" int tiva_web_music_ms()
+{
+    return FSOUND_Stream_GetTime(music_stream);
+}
+
+// For the page and its tests: the position the last FSOUND_Stream_GetTime reported, in ms,
+// that is the music time of the frame drawn last (the director reads the clock once a frame).
+extern "C" int tiva_web_frame_ms()
+{
+    return playing ? static_cast<int>(reported_frames * 1000 / playing->rate) : 0;
+}

@@ -1,0 +1,39 @@
+#!/bin/sh
+# The demo in a web browser.
+#   ./web.sh build [DIR]   installs what is missing (scripts/setup.sh web), makes the data
+#                          with a desktop build, and writes the static folder DIR
+#                          (default build-web/): index.html, tiva.js, tiva.wasm, tiva.data
+#   ./web.sh [DIR]         builds it, then serves it on 127.0.0.1 and prints the address
+# Any static web server can serve the folder: no threads, no special headers.
+set -eu
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+
+serve=1
+if [ "${1:-}" = build ]; then
+    serve=0
+    shift
+fi
+out=${1:-build-web}
+case $out in /*) ;; *) out="$ROOT/$out" ;; esac
+
+./scripts/setup.sh web
+
+jobs=$(nproc 2>/dev/null || echo 2)
+# The pictures and the music are made by the desktop's generators.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs" --target data_pictures data_music
+
+# Debian's emscripten 3.1.6 with this Node: without NODE_PATH, -O1 and up fail with
+# "Cannot find module 'acorn'".
+export NODE_PATH=/usr/share/nodejs
+emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
+    -DTIVA_WEB_OUT="$out" -DTIVA_WEB_DATA="$ROOT/build/data" >/dev/null
+cmake --build build-emscripten -j"$jobs"
+echo "The demo's web folder: $out ($(du -sk "$out" | cut -f1) kB)"
+
+[ $serve -eq 1 ] || exit 0
+port=${TIVA_WEB_PORT:-8640}
+echo "Serving it at http://127.0.0.1:$port/ (Ctrl-C stops)"
+cd "$out"
+exec /usr/bin/python3 -m http.server "$port" --bind 127.0.0.1
