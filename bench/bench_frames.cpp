@@ -30,7 +30,7 @@ int main(int argc, char** argv)
         return 2;
     }
     double seconds = std::atof(argv[1]);
-    open_gl_window("TIVA", SCREEN_WIDTH, SCREEN_HEIGHT);
+    open_gl_window("TIVA", CAPTURE_WIDTH, CAPTURE_HEIGHT);
     start_offline_frames();
     DecodedMusic music;
     if (!decode_music_file(MUSIC_PATH, &music)) {
