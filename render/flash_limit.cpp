@@ -42,6 +42,8 @@ struct FlashFollow {
 
 static std::vector<unsigned char> shown_rgb; // the frame shown last, bottom row first
 static std::vector<unsigned char> drawn_rgb; // the frame the scene just drew
+static std::vector<unsigned char> shown_top_first; // shown_rgb, top row first, for upload
+static Texture shown_texture;                // holds the blended frame while it is drawn
 static std::vector<float> shown_y, drawn_y;  // relative luminance per pixel
 static std::vector<FlashFollow> pixel_follow;
 static FlashFollow mean_follow;
@@ -121,31 +123,27 @@ static float area_blend_limit(std::vector<float>* at)
     return (*at)[allowed] * LIMIT_BACK_OFF;
 }
 
+// The blended frame goes back on screen as a texture drawn over the whole window, nearest
+// texels one to one, so its bytes stay as computed; this draws through the same calls as
+// every other picture (glDrawPixels is not among them).
 static void draw_shown_frame()
 {
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_FOG);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glRasterPos2f(-1.0f, -1.0f);
-    glPixelZoom(1.0f, 1.0f);
-    glDrawPixels(SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGB, GL_UNSIGNED_BYTE, shown_rgb.data());
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
+    if (shown_texture.name == 0) {
+        glGenTextures(1, &shown_texture.name);
+        shown_texture.scale = Vec4f{1.0f, 1.0f, 1.0f, 0.0f};
+        shown_texture.width = SCREEN_WIDTH;
+        shown_texture.height = SCREEN_HEIGHT;
+        shown_texture.flags = TEX_NEAREST | TEX_CLAMP;
+    }
+    // the quad draws texture row 0 at the top; the frame was read bottom row first
+    const size_t row = static_cast<size_t>(SCREEN_WIDTH) * 3;
+    shown_top_first.resize(shown_rgb.size());
+    for (size_t y = 0; y < static_cast<size_t>(SCREEN_HEIGHT); y++)
+        std::copy_n(&shown_rgb[(SCREEN_HEIGHT - 1 - y) * row], row, &shown_top_first[y * row]);
+    bind_texture(&shown_texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, SCREEN_WIDTH, SCREEN_HEIGHT, 0, GL_RGB,
+                 GL_UNSIGNED_BYTE, shown_top_first.data());
+    draw_fullscreen_quad(&shown_texture, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, VIEW_FULL);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -169,7 +167,10 @@ void limit_flashes(int32_t ms)
     last_ms = ms;
 
     drawn_rgb.resize(LIMIT_PIXELS * 3);
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    // the frame's rows are read and written packed; the caller's alignments are put back
+    GLint pack_alignment = 4, unpack_alignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &pack_alignment);
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK); // the front buffer reads black under llvmpipe
@@ -232,5 +233,6 @@ void limit_flashes(int32_t ms)
     if (follow(&mean_follow, static_cast<float>(mean)) != 0) mean_turns.push_back(ms);
     double area = LIMIT_AREA * LIMIT_PIXELS;
     if (static_cast<double>(rises) >= area || static_cast<double>(falls) >= area) area_turns.push_back(ms);
-    glPopClientAttrib();
+    glPixelStorei(GL_PACK_ALIGNMENT, pack_alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
 }
