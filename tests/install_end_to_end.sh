@@ -47,11 +47,17 @@ run_demo()
     [ "$status" = running ] && kill $pid
 }
 
-# Passes when the demo ended by Escape with status 0 having printed nothing.
+# What the demo printed besides the flashing warning, which --window always gives first.
+printed()
+{
+    grep -v '^tiva: Warning: fast flashing lights' "$work/out"
+}
+
+# Passes when the demo ended by Escape with status 0 having printed only the warning.
 check_clean_run()
 {
-    if [ "$status" = 0 ] && [ ! -s "$work/out" ]; then
-        pass "$1: window, Escape, status 0, nothing printed"
+    if [ "$status" = 0 ] && [ -z "$(printed)" ] && grep -q 'flashing' "$work/out"; then
+        pass "$1: window, Escape, status 0, nothing printed but the flashing warning"
     else
         fail "$1: status $status, output: $(cat "$work/out")"
     fi
@@ -72,7 +78,7 @@ mkdir -p "$work/own/data"
 cp "$moved/share/tiva/data/"* "$work/own/data/"
 rm "$work/own/data/logo.jpg"
 run_demo "$moved" "$work/own"
-if [ "$status" = 0 ] && [ "$(cat "$work/out")" = "Can't open data/logo.jpg" ]; then
+if [ "$status" = 0 ] && [ "$(printed)" = "Can't open data/logo.jpg" ]; then
     pass "data/ in the current folder first"
 else
     fail "current folder's data: status $status, output: $(cat "$work/out")"

@@ -33,16 +33,17 @@ static float level_reading(float magnitude)
     return magnitude / (SPECTRUM_WINDOW / 4 * SPECTRUM_GAIN);
 }
 
-static int peak_bin(const float* spectrum)
+// The loudest bin of [first, end).
+static int peak_bin(const float* spectrum, int first = 0, int end = SPECTRUM_SIZE)
 {
-    return static_cast<int>(std::max_element(spectrum, spectrum + SPECTRUM_SIZE) - spectrum);
+    return static_cast<int>(std::max_element(spectrum + first, spectrum + end) - spectrum);
 }
 
-// The bin a tone sits on: the centre of the magnitudes around the peak, as a stream's scale
-// may raise a lone tone until its neighbours are clamped at 1 as well.
-static int tone_bin(const float* spectrum)
+// The bin a tone sits on: the centre of the magnitudes around the peak of [first, end), as a
+// stream's scale may raise a lone tone until its neighbours are clamped at 1 as well.
+static int tone_bin(const float* spectrum, int first = 0, int end = SPECTRUM_SIZE)
 {
-    int peak = peak_bin(spectrum);
+    int peak = peak_bin(spectrum, first, end);
     double sum = 0.0, moment = 0.0;
     for (int k = std::max(0, peak - 4); k <= std::min(SPECTRUM_SIZE - 1, peak + 4); k++) {
         sum += spectrum[k];
@@ -96,8 +97,10 @@ struct Reading {
 };
 
 // Polls the clock and spectrum every 3 ms until the music has ended (or 3 s past
-// expected_seconds, so a broken end cannot hang the run).
-static std::vector<Reading> watch_until_end(double expected_seconds)
+// expected_seconds, so a broken end cannot hang the run); the tone is looked for in bins
+// [first, end).
+static std::vector<Reading> watch_until_end(double expected_seconds, int first = 0,
+                                            int end = SPECTRUM_SIZE)
 {
     std::vector<Reading> readings;
     double give_up = wall_seconds() + expected_seconds + 3.0;
@@ -107,8 +110,8 @@ static std::vector<Reading> watch_until_end(double expected_seconds)
         r.handed_ms = fsound_handed_ms();
         r.wall = wall_seconds();
         const float* s = FSOUND_DSP_GetSpectrum();
-        r.peak = tone_bin(s);
-        r.peak_level = s[peak_bin(s)];
+        r.peak = tone_bin(s, first, end);
+        r.peak_level = s[peak_bin(s, first, end)];
         readings.push_back(r);
         sleep_ms(3);
     }
@@ -450,8 +453,14 @@ TEST_F(SoundTest, FilesOfAnyRateAndLayoutPlayAtTheirSpeed)
                                                                      seconds}},
                                                                    c.channels, c.rate),
                                                         c.channels, c.rate));
+        // The tone is looked for in its own band: the bands it leaves silent are raised to
+        // their gain's cap, where the rate converter's faint images can reach 1 as well. A
+        // wrong conversion (48 to 44.1 kHz moves it 9 %) still moves it within the band.
+        int band = 0;
+        while (c.bin >= SPECTRUM_BAND_FIRST_BIN[band + 1]) band++;
         EXPECT_EQ(run_start(path), "");
-        std::vector<Reading> r = watch_until_end(seconds);
+        std::vector<Reading> r = watch_until_end(seconds, SPECTRUM_BAND_FIRST_BIN[band],
+                                                 SPECTRUM_BAND_FIRST_BIN[band + 1]);
         ASSERT_TRUE(music_has_ended());
         ASSERT_GT(r.size(), 100u);
         // never backwards, never ahead of what the device was given
@@ -484,8 +493,6 @@ TEST_F(SoundTest, FilesOfAnyRateAndLayoutPlayAtTheirSpeed)
         std::vector<unsigned char> bytes;
         ASSERT_TRUE(read_file_bytes(path.c_str(), &bytes));
         SpectrumScale scale = measure_spectrum_scale(bytes.data(), bytes.size());
-        int band = 0;
-        while (c.bin >= SPECTRUM_BAND_FIRST_BIN[band + 1]) band++;
         float level = std::min(1.0f, 0.5f * scale.band_gain[band] / SPECTRUM_GAIN);
         for (const Reading& x : r) {
             if (x.ms < 100 || x.ms > 1900) continue;
