@@ -20,12 +20,6 @@
 #endif
 
 // ---------------------------------------------------------------------------------------
-// Data
-
-// The largest picture file read, in bytes: a 16384x16384 JPEG at high quality stays below.
-constexpr long long LARGEST_PICTURE_FILE = 64LL * 1024 * 1024;
-
-// ---------------------------------------------------------------------------------------
 // Helpers
 
 // Stand-in for a picture that cannot be used: 2x2 magenta and black, loud on screen.
@@ -99,6 +93,9 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     return read_jpeg_rgb_stb(path, width, height);
 }
 #else
+
+// The largest picture file read, in bytes: a 16384x16384 JPEG at high quality stays below.
+constexpr long long LARGEST_PICTURE_FILE = 64LL * 1024 * 1024;
 
 // The picture file opened for reading if it is a regular file within the size limit; null
 // after its one-line message otherwise. Opened without waiting: a FIFO in place of a
