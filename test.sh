@@ -61,22 +61,20 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE not_sanitized || failed=1
 end_stage "sanitizer tests"
 
-echo
-echo "Stage times:"
-printf '%s' "$stage_times"
-printf '%-28s %4d s\n' "whole run" $(($(date +%s) - run_start))
-
 # The browser build, and its page in headless Chromium against the desktop build's stills
-# (web/test_page.py; 4 to 8 minutes here on a loaded machine). It draws through the GL 1.1 layer (render/gl11/):
-# without it there is no browser build to test. TIVA_SKIP_WEB=1 leaves it out.
-if [ ! -f render/gl11/gl11.cmake ]; then
-    echo "Browser build not tested: the GL layer (render/gl11/) is not in this tree."
-elif [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
+# (web/test_page.py). TIVA_SKIP_WEB=1 leaves it out.
+if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
     ./web.sh build build-web || failed=1
     cmake --build build -j"$jobs" --target tiva-capture test_sound_make_ogg
     /usr/bin/python3 web/test_page.py build-web build/tiva-capture build/test_sound_make_ogg ||
         failed=1
+    end_stage "browser build and page"
 fi
+
+echo
+echo "Stage times:"
+printf '%s' "$stage_times"
+printf '%-28s %4d s\n' "whole run" $(($(date +%s) - run_start))
 
 if [ $failed -ne 0 ]; then
     echo "Some tests failed."
