@@ -516,7 +516,11 @@ TEST_F(SoundTest, SpectrumFollowsWhatIsHeardNotWhatIsDecoded)
                                                   2, 44100),
                                        2, 44100));
     EXPECT_EQ(run_start(path), "");
-    std::vector<Reading> r = watch_until_end(2.0);
+    // Bands this file leaves silent for a second sit at their gain's cap, where the codec's
+    // smear of the switch (half a 2048-sample block each side) can reach 1: the readings
+    // start once the 23 ms window is past it, and the tones are looked for below the high
+    // band, which stays silent throughout.
+    std::vector<Reading> r = watch_until_end(2.0, 0, SPECTRUM_BAND_FIRST_BIN[3]);
     ASSERT_TRUE(music_has_ended());
     int before = 0, after = 0;
     for (const Reading& x : r) {
@@ -524,7 +528,7 @@ TEST_F(SoundTest, SpectrumFollowsWhatIsHeardNotWhatIsDecoded)
             EXPECT_EQ(x.peak, 20) << x.ms << " ms";
             before++;
         }
-        if (x.ms > 1040 && x.ms < 1900) {
+        if (x.ms > 1050 && x.ms < 1900) {
             EXPECT_EQ(x.peak, 120) << x.ms << " ms";
             after++;
         }
