@@ -30,13 +30,13 @@
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-static std::string encode_link(const char* spec, int serial)
+static std::string encode_link(const char* description, int serial)
 {
     double seconds = 0.0;
     int channels = 0, rate = 0;
     char kind[16] = "";
-    if (std::sscanf(spec, "%lf:%d:%d:%15s", &seconds, &channels, &rate, kind) < 3) {
-        std::fprintf(stderr, "bad link %s\n", spec);
+    if (std::sscanf(description, "%lf:%d:%d:%15s", &seconds, &channels, &rate, kind) < 3) {
+        std::fprintf(stderr, "bad link %s\n", description);
         std::exit(2);
     }
     std::vector<float> samples;
