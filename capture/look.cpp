@@ -34,32 +34,6 @@ static const unsigned char GLYPHS[LOOK_PARTS][5] = {
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-// Linear light of an sRGB code, 0..1.
-static float linear_of_code(int code)
-{
-    double c = code / 255.0;
-    return static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
-}
-
-// +1 when y completes a rise of FLASH_STEP from the last low, -1 a fall from the last high,
-// 0 otherwise; the darker of the two states must be below FLASH_DARK.
-static int track_flash(FlashState* s, float y)
-{
-    if (s->direction >= 0 && y > s->high) s->high = y;
-    if (s->direction <= 0 && y < s->low) s->low = y;
-    if (s->direction >= 0 && s->high - y >= FLASH_STEP && y < FLASH_DARK) {
-        s->direction = -1;
-        s->low = y;
-        return -1;
-    }
-    if (s->direction <= 0 && y - s->low >= FLASH_STEP && s->low < FLASH_DARK) {
-        s->direction = 1;
-        s->high = y;
-        return 1;
-    }
-    return 0;
-}
-
 static double frame_luminance(const unsigned char* rgb)
 {
     double sum = 0.0;
@@ -308,35 +282,10 @@ std::vector<unsigned char> draw_look_chart(const std::vector<LookFrame>& frames)
     return image;
 }
 
-FlashTurns measure_flash_step(FlashMeter* meter, const unsigned char* rgb, int width, int height)
-{
-    static float linear[256];
-    if (linear[255] == 0.0f)
-        for (int c = 0; c < 256; c++) linear[c] = linear_of_code(c);
-    size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-    meter->pixels.resize(pixels);
-    double sum = 0.0;
-    size_t rises = 0, falls = 0;
-    for (size_t i = 0; i < pixels; i++) {
-        const unsigned char* p = rgb + 3 * i;
-        float y = 0.2126f * linear[p[0]] + 0.7152f * linear[p[1]] + 0.0722f * linear[p[2]];
-        sum += y;
-        int turn = track_flash(&meter->pixels[i], y);
-        rises += turn > 0;
-        falls += turn < 0;
-    }
-    FlashTurns turns;
-    turns.relative = pixels ? sum / static_cast<double>(pixels) : 0.0;
-    turns.mean_turn = track_flash(&meter->mean, static_cast<float>(turns.relative)) != 0;
-    double needed = FLASH_AREA * static_cast<double>(pixels);
-    turns.area_turn = pixels && (static_cast<double>(rises) >= needed || static_cast<double>(falls) >= needed);
-    return turns;
-}
-
 double flashes_in_second(const std::vector<LookFrame>& frames, size_t i, bool area)
 {
     int transitions = 0;
-    for (size_t j = i + 1; j-- > 0 && frames[j].ms > frames[i].ms - 1000;)
+    for (size_t j = i + 1; j-- > 0 && frames[j].ms > frames[i].ms - FLASH_WINDOW_MS;)
         transitions += area ? frames[j].area_turn : frames[j].mean_turn;
     return 0.5 * transitions;
 }

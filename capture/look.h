@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/flash_rule.h"
 #include "sound/offline_music.h"
 
 // Parts of the demo: the intro (t < 4), scenes 0-6, the end scene (t >= 17).
@@ -40,33 +41,8 @@ struct LookTable {
     LookPart part[LOOK_PARTS];
 };
 
-// Flashes, after the rule broadcasters and accessibility guidelines use for photosensitive
-// viewers: a transition is a change of relative luminance of FLASH_STEP or more, counted from
-// the last extreme, where the darker of the two states is below FLASH_DARK; a flash is a pair
-// of opposite transitions; more than FLASH_MAX flashes in any one second fails, for the mean
-// of the whole frame or for FLASH_AREA of the screen or more changing the same way.
-constexpr double FLASH_STEP = 0.1;
-constexpr double FLASH_DARK = 0.8;
-constexpr double FLASH_AREA = 0.25;
-constexpr int FLASH_MAX = 3;
+// Flashes, after the rule in render/flash_rule.h, measured at FLASH_FPS frames a second.
 constexpr int FLASH_FPS = 60; // the rate the flash table is measured at
-
-// One luminance followed from extreme to extreme.
-struct FlashState {
-    float low = 2.0f, high = -1.0f; // extremes since the last transition
-    int direction = 0;              // +1 after a rise, -1 after a fall, 0 before the first
-};
-// Every pixel's state and the frame mean's, over a sequence of frames.
-struct FlashMeter {
-    std::vector<FlashState> pixels;
-    FlashState mean;
-};
-struct FlashTurns {
-    double relative; // mean relative luminance of the frame
-    bool mean_turn, area_turn;
-};
-// Feeds the next frame (packed RGB, any size, the same every call) to the meter.
-FlashTurns measure_flash_step(FlashMeter* meter, const unsigned char* rgb, int width, int height);
 
 struct FlashPart {
     int windows;            // one-second windows ending at the part's frames

@@ -308,6 +308,31 @@ TEST(Flashes, LimiterHoldsStrobesToThreeFlashesASecond)
     reduce_flashing = false;
 }
 
+// The whole demo with --reduce-flashing, at 10 frames a second: the least rate at which a
+// second can hold more than three flashes with a frame to spare (five), and one at which the
+// demo without the limiter fails (a quarter of the screen flashes four to five times in about
+// a quarter of its seconds). The limiter must hold there as at 60, since it counts in music
+// time, and leave every part lit and pulsing: softened, not frozen.
+TEST(Flashes, WholeDemoWithReducedFlashingStaysWithinTheLimitLitAndPulsing)
+{
+    DecodedMusic music;
+    ASSERT_TRUE(decode_music_file(TIVA_MUSIC_FILE, &music));
+    ready_offline();
+    reduce_flashing = true;
+    std::vector<LookFrame> frames = render_look(music, 10, nullptr);
+    reduce_flashing = false;
+    FlashTable flashes = summarise_flashes(frames);
+    LookTable look = summarise_look(frames);
+    ASSERT_GT(look.whole.frames, 900);
+    for (int p = 0; p < LOOK_PARTS; p++) {
+        SCOPED_TRACE(look_part_name(p));
+        EXPECT_LE(flashes.part[p].worst_mean, FLASH_MAX);
+        EXPECT_LE(flashes.part[p].worst_area, FLASH_MAX);
+        EXPECT_GE(look.part[p].median, 0.08);
+        EXPECT_GE(look.part[p].p90, 1.5 * look.part[p].p10);
+    }
+}
+
 // Without --reduce-flashing the limiter leaves every frame as drawn, byte for byte, and the
 // GL state as it was, even for a strobe it would soften.
 TEST(Flashes, WithoutTheOptionFramesAreAsDrawn)
