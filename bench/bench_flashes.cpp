@@ -1,15 +1,18 @@
 // Cost of --reduce-flashing: milliseconds per frame of the demo's own frame code with the
 // flash limiter and without it, over the same stretches of music drawn at 60 frames a
-// second (the flicker around 34 s, where the limiter blends most frames, and a calmer
-// stretch of the second drop), measured in the same run.
+// second (the flicker around 34 s, where the limiter holds back most frames, and a calmer
+// stretch of the second drop), measured in turns in the same run. Wall time, and the
+// process's processor time (llvmpipe's threads included), which a busy machine disturbs less.
 // Run from the folder that holds data/, under the X server to be measured:
 //   DISPLAY=:N ./bench_flashes [frames per stretch]
 
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 
 #include "capture/capture.h"
 #include "render/render.h"
@@ -23,21 +26,39 @@ using Clock = std::chrono::steady_clock;
 
 static float frame_spectrum[SPECTRUM_SIZE];
 
-// Milliseconds per frame (drawn, limited or not, swapped) of `frames` frames at 60 fps from
+struct FrameCost {
+    double wall_ms = 0.0, cpu_ms = 0.0; // per frame
+    int held = 0;                        // frames the limiter held back
+};
+
+static double cpu_now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+// Cost per frame (drawn, limited or not, swapped) of `frames` frames at 60 fps from
 // from_ms; the limiter starts afresh.
-static double ms_per_frame(const DecodedMusic& music, int32_t from_ms, int frames, bool limited)
+static FrameCost frame_cost(const DecodedMusic& music, int32_t from_ms, int frames, bool limited)
 {
     reduce_flashing = limited;
     reset_flash_limit();
+    int held_before = flash_limit_holds;
     glFinish();
     Clock::time_point start = Clock::now();
+    double cpu_start = cpu_now_ms();
     for (int n = 0; n < frames; n++) {
         draw_offline_frame(music, from_ms + n * 1000 / 60, frame_spectrum);
         glutSwapBuffers();
     }
     glFinish();
     reduce_flashing = false;
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+    FrameCost cost;
+    cost.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / frames;
+    cost.cpu_ms = (cpu_now_ms() - cpu_start) / frames;
+    cost.held = flash_limit_holds - held_before;
+    return cost;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -57,18 +78,26 @@ int main(int argc, char** argv)
         const char* name;
         int32_t from_ms;
     } stretches[] = {{"flicker, 33-35 s", 33000}, {"second drop, 60-62 s", 60000}};
-    printf("| stretch (%d frames at 60 fps) | plain ms/frame | limited ms/frame | limiter's share |\n"
-           "|---|---|---|---|\n", frames);
+    printf("| stretch (%d frames at 60 fps) | frames held | plain ms/frame | limited ms/frame | limiter's share "
+           "| plain CPU ms/frame | limited CPU ms/frame | limiter's share of CPU |\n"
+           "|---|---|---|---|---|---|---|---|\n", frames);
     for (const Stretch& s : stretches) {
-        ms_per_frame(music, s.from_ms, 10, false); // warm the caches and the driver
-        // alternate, so both see the same load on a shared machine
-        double plain = 0.0, limited = 0.0;
+        frame_cost(music, s.from_ms, 10, false); // warm the caches and the driver
+        // alternate, best of three each, so both see the same load on a shared machine
+        FrameCost plain, limited;
+        plain.wall_ms = plain.cpu_ms = limited.wall_ms = limited.cpu_ms = 1e9;
         for (int round = 0; round < 3; round++) {
-            plain += ms_per_frame(music, s.from_ms, frames, false);
-            limited += ms_per_frame(music, s.from_ms, frames, true);
+            FrameCost p = frame_cost(music, s.from_ms, frames, false);
+            FrameCost l = frame_cost(music, s.from_ms, frames, true);
+            plain.wall_ms = std::min(plain.wall_ms, p.wall_ms);
+            plain.cpu_ms = std::min(plain.cpu_ms, p.cpu_ms);
+            limited.wall_ms = std::min(limited.wall_ms, l.wall_ms);
+            limited.cpu_ms = std::min(limited.cpu_ms, l.cpu_ms);
+            limited.held = l.held;
         }
-        printf("| %s | %.2f | %.2f | %+.1f%% |\n", s.name, plain / 3, limited / 3,
-               100.0 * (limited - plain) / plain);
+        printf("| %s | %d | %.2f | %.2f | %+.1f%% | %.2f | %.2f | %+.1f%% |\n", s.name, limited.held,
+               plain.wall_ms, limited.wall_ms, 100.0 * (limited.wall_ms - plain.wall_ms) / plain.wall_ms,
+               plain.cpu_ms, limited.cpu_ms, 100.0 * (limited.cpu_ms - plain.cpu_ms) / plain.cpu_ms);
     }
     hear_live();
     return 0;

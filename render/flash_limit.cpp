@@ -34,12 +34,13 @@ constexpr double COUNT_AREA = 0.23;   // share of the samples turning that count
 constexpr int LIMIT_TRANSITIONS = 2 * FLASH_MAX; // per FLASH_WINDOW_MS
 
 bool reduce_flashing = false;
+int flash_limit_holds = 0;
 
 static std::vector<unsigned char> drawn_rgba; // the frame the scene drew, bottom row first
 static std::vector<unsigned char> shown_rgba; // the frame shown last, likewise
+static std::vector<unsigned char> blended_rgba; // the two blended, apart, so the loop vectorises
 static std::vector<unsigned char> drawn_rgb;  // samples of drawn_rgba, packed RGB
 static std::vector<unsigned char> shown_rgb;  // samples of shown_rgba
-static std::vector<unsigned char> trial_rgb;  // samples of a blend being tried
 static FlashMeter shown_meter;                // the shown samples followed by the rule
 static std::deque<int32_t> mean_turns, area_turns; // ms of the transitions of the last window
 static Texture shown_texture;                 // holds a blended frame while it is drawn
@@ -83,42 +84,59 @@ static int nears_turn(const FlashState& s, double y)
     return 0;
 }
 
-// Weight alpha/255 of `shown` and the rest of `drawn`, byte for byte, rounded to nearest:
-// (t + t / 256) / 256 with t = x + 128 is x / 255 rounded, for x up to 255 * 255, in shifts
-// the compiler can vectorise.
+// Weight keep/255 of s and the rest of d, rounded to nearest: (t + t / 256) / 256 with
+// t = x + 128 is x / 255 rounded for x up to 255 * 255, in shifts a compiler vectorises.
+static inline unsigned char blend_code(unsigned s, unsigned d, unsigned keep)
+{
+    unsigned t = s * keep + d * (255u - keep) + 128u;
+    return static_cast<unsigned char>((t + (t >> 8)) >> 8);
+}
+
+// `shown` weighted alpha/255 and `drawn` the rest, byte for byte, into `out` (apart from both).
 static void blend_bytes(const unsigned char* shown, const unsigned char* drawn, size_t bytes, int alpha,
                         unsigned char* out)
 {
-    const unsigned keep = static_cast<unsigned>(alpha), take = 255u - keep;
-    for (size_t i = 0; i < bytes; i++) {
-        unsigned t = shown[i] * keep + drawn[i] * take + 128u;
-        out[i] = static_cast<unsigned char>((t + (t >> 8)) >> 8);
-    }
+    for (size_t i = 0; i < bytes; i++) out[i] = blend_code(shown[i], drawn[i], static_cast<unsigned>(alpha));
 }
 
-static void blend_samples(int alpha)
-{
-    trial_rgb.resize(SAMPLES * 3);
-    blend_bytes(shown_rgb.data(), drawn_rgb.data(), SAMPLES * 3, alpha, trial_rgb.data());
-}
+// Samples that near a transition when the drawn frame is shown whole; only they can near one
+// at a partial blend, which moves every channel less far the same way.
+static std::vector<uint32_t> candidates;
 
-// Whether showing the trial samples would near a transition that the last window has no
-// room for: of the mean when mean_full, of HOLD_AREA of the samples when area_full.
-static bool trial_nears_turn(bool mean_full, bool area_full)
+// Whether showing the samples blended with weight alpha/255 of the shown ones would near a
+// transition the last window has no room for: of the mean when mean_full, of HOLD_AREA of
+// the samples when area_full. At alpha 0 it also notes the candidates.
+static bool blend_nears_turn(int alpha, bool mean_full, bool area_full)
 {
     const float* linear = linear_light_table();
+    const unsigned keep = static_cast<unsigned>(alpha);
+    auto luminance = [&](size_t i) {
+        const unsigned char* s = &shown_rgb[3 * i];
+        const unsigned char* d = &drawn_rgb[3 * i];
+        unsigned char rgb[3] = {blend_code(s[0], d[0], keep), blend_code(s[1], d[1], keep),
+                                blend_code(s[2], d[2], keep)};
+        return relative_luminance(linear, rgb);
+    };
     double sum = 0.0;
     size_t rises = 0, falls = 0;
-    for (size_t i = 0; i < SAMPLES; i++) {
-        float y = relative_luminance(linear, &trial_rgb[3 * i]);
-        sum += y;
-        if (area_full) {
-            int turn = nears_turn(shown_meter.pixels[i], y);
+    if (alpha == 0) candidates.clear();
+    if (mean_full || alpha == 0) {
+        for (size_t i = 0; i < SAMPLES; i++) {
+            float y = luminance(i);
+            sum += static_cast<double>(y);
+            int turn = area_full ? nears_turn(shown_meter.pixels[i], y) : 0;
+            rises += turn > 0;
+            falls += turn < 0;
+            if (turn != 0 && alpha == 0) candidates.push_back(static_cast<uint32_t>(i));
+        }
+        if (mean_full && nears_turn(shown_meter.mean, sum / SAMPLES) != 0) return true;
+    } else {
+        for (uint32_t i : candidates) {
+            int turn = nears_turn(shown_meter.pixels[i], luminance(i));
             rises += turn > 0;
             falls += turn < 0;
         }
     }
-    if (mean_full && nears_turn(shown_meter.mean, sum / SAMPLES) != 0) return true;
     double allowed = HOLD_AREA * SAMPLES;
     return static_cast<double>(rises) >= allowed || static_cast<double>(falls) >= allowed;
 }
@@ -130,13 +148,11 @@ static int hold_alpha(int32_t ms)
     bool mean_full = turns_in_window(&mean_turns, ms) >= LIMIT_TRANSITIONS;
     bool area_full = turns_in_window(&area_turns, ms) >= LIMIT_TRANSITIONS;
     if (!mean_full && !area_full) return 0;
-    blend_samples(0);
-    if (!trial_nears_turn(mean_full, area_full)) return 0;
+    if (!blend_nears_turn(0, mean_full, area_full)) return 0;
     int fails = 0, holds = 255; // the shown frame itself completes nothing new
     while (holds - fails > 1) {
         int alpha = (fails + holds) / 2;
-        blend_samples(alpha);
-        (trial_nears_turn(mean_full, area_full) ? fails : holds) = alpha;
+        (blend_nears_turn(alpha, mean_full, area_full) ? fails : holds) = alpha;
     }
     return holds;
 }
@@ -153,6 +169,7 @@ static void draw_shown_frame()
         shown_texture.flags = TEX_NEAREST | TEX_CLAMP;
     }
     bind_texture(&shown_texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE); // the texels as they are, and cheaper
     // rows of 640 RGBA pixels are aligned for any unpack alignment
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, SCREEN_WIDTH, SCREEN_HEIGHT, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  shown_rgba.data());
@@ -163,7 +180,6 @@ static void draw_shown_frame()
     glDisable(GL_CULL_FACE);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 1.0f);
     glVertex2f(-1.0f, -1.0f);
@@ -206,7 +222,10 @@ void limit_flashes(int32_t ms)
         shown_rgba.swap(drawn_rgba);
         shown_rgb.swap(drawn_rgb);
     } else {
-        blend_bytes(shown_rgba.data(), drawn_rgba.data(), FRAME_BYTES, alpha, shown_rgba.data());
+        flash_limit_holds++;
+        blended_rgba.resize(FRAME_BYTES);
+        blend_bytes(shown_rgba.data(), drawn_rgba.data(), FRAME_BYTES, alpha, blended_rgba.data());
+        shown_rgba.swap(blended_rgba);
         take_samples(shown_rgba, &shown_rgb);
         draw_shown_frame();
     }

@@ -89,10 +89,12 @@ void draw_fullscreen_quad(const Texture* texture, float x_offset, float y_offset
 // Flash limiter (flash_limit.cpp)
 
 extern bool reduce_flashing; // --reduce-flashing; set from the command line before the first frame
+extern int flash_limit_holds; // frames limit_flashes has held back so far, for the benchmark
 // With reduce_flashing, blends the finished 640x480 frame toward the one shown before it so
-// that neither the frame's mean nor a fifth of its pixels turning the same way completes
+// that neither the frame's mean nor a quarter of its pixels turning the same way completes
 // more than six transitions of relative luminance (three flashes) in any 1000 ms of music
-// time ms; without it, touches nothing. Call after the scene, before presenting and swapping.
+// time ms (render/flash_rule.h); without it, touches nothing. Call after the scene, before
+// presenting and swapping.
 void limit_flashes(int32_t ms);
 // Forgets the frames shown so far; limit_flashes also does so when ms goes back.
 void reset_flash_limit();
