@@ -96,7 +96,7 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
         std::string name = arg, value;
         bool inline_value = false;
         size_t eq = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+        if (eq != std::string::npos) {
             name = arg.substr(0, eq);
             value = arg.substr(eq + 1);
             inline_value = true;
