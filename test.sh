@@ -42,24 +42,65 @@ echo "Testing on Xvfb display $DISPLAY"
 # Tests play through SDL's dummy driver: a real-time clock with no sound card.
 export SDL_AUDIODRIVER=dummy
 
-failed=0
-ctest --test-dir build --output-on-failure --timeout 900 || failed=1
-end_stage "Release tests"
-ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11' || failed=1
-end_stage "GL layer tests"
+# run_pass <log> <command...>: runs the command on an Xvfb of its own, so that two passes side
+# by side cannot answer, cover or resize each other's windows; all it prints goes to <log>, and
+# the seconds it took to <log>.seconds.
+run_pass()
+{
+    log=$1
+    shift
+    (
+        trap stop_xvfb EXIT
+        start_xvfb 640x480x24 || exit 1
+        echo "Testing on Xvfb display $DISPLAY"
+        pass_start=$(date +%s)
+        status=0
+        "$@" || status=1
+        echo $(($(date +%s) - pass_start)) >"$log.seconds"
+        exit $status
+    ) >"$log" 2>&1
+}
+
+release_pass()
+{
+    status=0
+    ctest --test-dir build --output-on-failure --timeout 900 || status=1
+    ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11' || status=1
+    return $status
+}
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime can take an ordinary dynamic TLS
 # block (the GL driver's) for an old glibc header and read a bogus range from it; the leak
 # checker's tracer then dies with "Tracer caught signal 11" at exit, about one run in two once
 # the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
-export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
 # one real-time play of the whole soundtrack): they run in the Release pass only.
-ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE not_sanitized || failed=1
-end_stage "sanitizer tests"
+sanitizer_pass()
+{
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" \
+    LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
+    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+        ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE not_sanitized
+}
+
+# The two passes side by side: many tests wait on real-time music (the end of the music
+# ending the binary, the clock's pace), so the other pass draws meanwhile. Each prints when
+# both are done.
+failed=0
+logs=$(mktemp -d)
+run_pass "$logs/release" release_pass &
+release_pid=$!
+run_pass "$logs/sanitizer" sanitizer_pass &
+sanitizer_pid=$!
+wait $release_pid || failed=1
+wait $sanitizer_pid || failed=1
+cat "$logs/release" "$logs/sanitizer"
+end_stage "tests, both passes"
+stage_times="$stage_times$(printf '  %-26s %4s s' "Release and GL layer pass" "$(cat "$logs/release.seconds" 2>/dev/null)")
+$(printf '  %-26s %4s s' "sanitizer pass" "$(cat "$logs/sanitizer.seconds" 2>/dev/null)")
+"
+rm -rf "$logs"
 
 # The browser build, and its page in headless Chromium against the desktop build's stills
 # (web/test_page.py). TIVA_SKIP_WEB=1 leaves it out.

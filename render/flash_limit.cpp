@@ -178,7 +178,6 @@ static void draw_shown_frame()
     glDisable(GL_FOG);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     glBegin(GL_QUADS);
     glTexCoord2f(0.0f, 1.0f);
