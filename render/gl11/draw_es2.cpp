@@ -354,9 +354,9 @@ void gl11_upload_list(Gl11List* list, const std::vector<Gl11Vertex>& vertices)
         size_t operator()(const Key& k) const
         {
             const unsigned char* b = reinterpret_cast<const unsigned char*>(k.v);
-            size_t h = 14695981039346656037u; // FNV-1a
+            uint64_t h = 14695981039346656037u; // FNV-1a, 64-bit also where size_t is 32
             for (size_t i = 0; i < sizeof *k.v; i++) h = (h ^ b[i]) * 1099511628211u;
-            return h;
+            return static_cast<size_t>(h);
         }
     };
     std::unordered_map<Key, GLushort, Hash> seen;
