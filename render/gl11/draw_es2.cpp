@@ -18,9 +18,9 @@ enum : GLuint { ATTRIB_POSITION = 0, ATTRIB_NORMAL = 1, ATTRIB_TEX_COORD = 2, AT
 
 // One program per way of making texture coordinates, of combining the texture, of taking
 // the colour and of reading the texture. A colour the primitive does not set per vertex is
-// a uniform, and an affine texture matrix reads with texture2D, as Mesa's own fixed-function
-// shaders do: llvmpipe then draws textured quads on its 8-bit linear path, which is both
-// faster and rounds as the system's GL 1.1 does.
+// a uniform (one value, not a varying interpolated per fragment), and an affine texture
+// matrix reads with texture2D (no divide by q per fragment), as Mesa's own fixed-function
+// shaders do.
 enum { GEN_NONE, GEN_OBJECT_LINEAR, GEN_SPHERE_MAP, GEN_COUNT };
 enum { ENV_UNTEXTURED, ENV_MODULATE, ENV_REPLACE, ENV_COUNT };
 enum { COLOR_PER_VERTEX, COLOR_UNIFORM, COLOR_COUNT };
