@@ -381,6 +381,69 @@ TEST(Gl11Textures, RgbDataUnderRgbaHasAlphaOne)
     EXPECT_EQ(rgba[3], 255);
 }
 
+// A colour given before glBegin is one value for the whole primitive; one given between
+// glBegin and glEnd belongs to the vertices that follow it, and a colour after the last
+// vertex changes nothing drawn. A strip of four covers the window, both its triangles front
+// facing under culling.
+TEST(Gl11Drawing, ColourBeforeBeginIsOneValueColourInsideIsPerVertex)
+{
+    struct Case {
+        const char* name;
+        void (*strip)();
+        Rgb want_left, want_right;
+    } cases[] = {
+        {"colour before glBegin",
+         [] {
+             glColor3f(0, 1, 0);
+             glBegin(GL_TRIANGLE_STRIP);
+             glVertex2f(-1, -1);
+             glVertex2f(1, -1);
+             glVertex2f(-1, 1);
+             glVertex2f(1, 1);
+             glEnd();
+         },
+         {0, 255, 0}, {0, 255, 0}},
+        {"red left, blue right, per vertex",
+         [] {
+             glBegin(GL_TRIANGLE_STRIP);
+             glColor3f(1, 0, 0);
+             glVertex2f(-1, -1);
+             glColor3f(0, 0, 1);
+             glVertex2f(1, -1);
+             glColor3f(1, 0, 0);
+             glVertex2f(-1, 1);
+             glColor3f(0, 0, 1);
+             glVertex2f(1, 1);
+             glEnd();
+         },
+         {254, 0, 1}, {1, 0, 254}},
+        {"colour after the last vertex",
+         [] {
+             glColor3f(0, 1, 0);
+             glBegin(GL_TRIANGLE_STRIP);
+             glVertex2f(-1, -1);
+             glVertex2f(1, -1);
+             glVertex2f(-1, 1);
+             glVertex2f(1, 1);
+             glColor3f(1, 0, 0);
+             glEnd();
+         },
+         {0, 255, 0}, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        fill_window(0, 0, 0);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        c.strip();
+        glDisable(GL_CULL_FACE);
+        for (int y : {5, 474}) {
+            EXPECT_TRUE(near_rgb(read_pixel(1, y), c.want_left, 3)) << c.name << " left, y " << y;
+            EXPECT_TRUE(near_rgb(read_pixel(638, y), c.want_right, 3)) << c.name << " right, y " << y;
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST(Gl11Drawing, QuadsAndPolygonsKeepTheirWindingAndDiscardDrawsNothing)
 {
     struct Case {
