@@ -14,14 +14,17 @@ seconds=${4:-1}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$build"
+# the machine's load beside the figures: other work weighs on both sides, but not evenly
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 i=0
 while [ "$i" -lt "$rounds" ]; do
     "$build/bench_scenes" "$seconds" | grep -E '^\| (fill|scene)' >> "$out/gl11_reference.txt"
     "$layer/bench_scenes" "$seconds" | grep -E '^\| (fill|scene)' >> "$out/gl11_layer.txt"
     i=$((i + 1))
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 # rows: | name | frames/s | ms/frame | ... ; the best ms/frame of each name per build
-awk -F'|' -v rounds="$rounds" '
+awk -F'|' -v rounds="$rounds" -v load="$load_before, then $load_after" '
     function trim(s) { gsub(/^ +| +$/, "", s); return s }
     FNR == 1 { side = (FILENAME ~ /layer/) ? "layer" : "reference" }
     {
@@ -31,7 +34,7 @@ awk -F'|' -v rounds="$rounds" '
         if (!(key in best) || ms < best[key]) best[key] = ms
     }
     END {
-        printf("best of %d rounds, ms per frame\n\n", rounds)
+        printf("best of %d rounds, ms per frame; load average (1, 5, 15 min) %s\n\n", rounds, load)
         printf("| frame | system GL 1.1 | GL 1.1 layer on ES 2.0 | layer / system |\n|---|---|---|---|\n")
         for (i = 1; i <= count; i++) {
             n = names[i]; r = best["reference", n]; l = best["layer", n]

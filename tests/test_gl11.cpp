@@ -135,13 +135,14 @@ TEST(Gl11Lists, PrimitivesAreRecordedAsTrianglesWithTheirAttributes)
         int vertices;
         bool normals, tex_coords;
         int want_vertices; // after cutting into triangles
+        int want_distinct; // stored once each, the corners drawn by index
     } cases[] = {
-        {"two triangles", GL_TRIANGLES, 6, true, true, 6},
-        {"a triangle and a stray vertex", GL_TRIANGLES, 4, true, false, 3},
-        {"two quads", GL_QUADS, 8, false, true, 12},
-        {"a quad and two stray vertices", GL_QUADS, 6, false, false, 6},
-        {"a pentagon", GL_POLYGON, 5, true, false, 9},
-        {"a strip of five", GL_TRIANGLE_STRIP, 5, false, false, 9},
+        {"two triangles", GL_TRIANGLES, 6, true, true, 6, 6},
+        {"a triangle and a stray vertex", GL_TRIANGLES, 4, true, false, 3, 3},
+        {"two quads", GL_QUADS, 8, false, true, 12, 8},
+        {"a quad and two stray vertices", GL_QUADS, 6, false, false, 6, 4},
+        {"a pentagon", GL_POLYGON, 5, true, false, 9, 5},
+        {"a strip of five", GL_TRIANGLE_STRIP, 5, false, false, 9, 5},
     };
     for (const Case& c : cases) {
         GLuint list = glGenLists(1);
@@ -155,8 +156,10 @@ TEST(Gl11Lists, PrimitivesAreRecordedAsTrianglesWithTheirAttributes)
         }
         glEnd();
         glEndList();
-        EXPECT_EQ(gl11_buffer_upload_count(), uploads + 1) << c.name << ": one buffer, at glEndList";
+        EXPECT_EQ(gl11_buffer_upload_count(), uploads + 2)
+            << c.name << ": a vertex and an index buffer, at glEndList";
         EXPECT_EQ(gl11_list_vertex_count(list), c.want_vertices) << c.name;
+        EXPECT_EQ(gl11_list_distinct_vertex_count(list), c.want_distinct) << c.name;
         uint32_t want_mask = (c.normals ? GL11_PROBE_NORMAL : 0u) |
                              (c.tex_coords ? GL11_PROBE_TEX_COORD : 0u);
         EXPECT_EQ(gl11_list_attribute_mask(list), want_mask) << c.name;
@@ -183,6 +186,7 @@ TEST(Gl11Lists, ListIsDrawnWithOneCallInTheCurrentColour)
     }
     glEndList();
     EXPECT_EQ(gl11_list_vertex_count(list), 6);
+    EXPECT_EQ(gl11_list_distinct_vertex_count(list), 4) << "the shared diagonal is stored once";
 
     fill_window(0, 0, 0);
     glColor3f(0.0f, 1.0f, 0.0f);
@@ -191,6 +195,37 @@ TEST(Gl11Lists, ListIsDrawnWithOneCallInTheCurrentColour)
     EXPECT_EQ(gl11_draw_call_count(), draws + 3);
     EXPECT_EQ(gl11_buffer_upload_count(), uploads) << "a list's vertices are never sent again";
     EXPECT_TRUE(near_rgb(read_pixel(320, 240), {0, 255, 0}, 1));
+    glDeleteLists(list, 1);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// More distinct vertices than 16-bit indices can name: the list keeps every corner and
+// draws them as plain arrays.
+TEST(Gl11Lists, ListBeyondSixteenBitIndicesIsDrawnWhole)
+{
+    const int triangles = 0x10000 / 3 + 1; // one corner more than 65536
+    GLuint list = glGenLists(1);
+    uint64_t uploads = gl11_buffer_upload_count();
+    glNewList(list, GL_COMPILE);
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < triangles * 3; i++) {
+        glTexCoord2f(static_cast<float>(i), 0); // every corner differs from every other
+        // the last triangle covers the window, the others have no area (and cost no fill)
+        const float corner[3][2] = {{-1, -1}, {3, -1}, {-1, 3}};
+        bool last = i >= (triangles - 1) * 3;
+        glVertex3f(last ? corner[i % 3][0] : 0, last ? corner[i % 3][1] : 0, 0);
+    }
+    glEnd();
+    glEndList();
+    EXPECT_EQ(gl11_buffer_upload_count(), uploads + 1) << "a vertex buffer only";
+    EXPECT_EQ(gl11_list_vertex_count(list), triangles * 3);
+    EXPECT_EQ(gl11_list_distinct_vertex_count(list), triangles * 3);
+
+    fill_window(0, 0, 0);
+    glColor3f(1.0f, 0.0f, 1.0f);
+    glCallList(list);
+    EXPECT_TRUE(near_rgb(read_pixel(320, 240), {255, 0, 255}, 1));
+    EXPECT_TRUE(near_rgb(read_pixel(5, 475), {255, 0, 255}, 1));
     glDeleteLists(list, 1);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -344,6 +379,69 @@ TEST(Gl11Textures, RgbDataUnderRgbaHasAlphaOne)
     unsigned char rgba[4] = {0, 0, 0, 0};
     glReadPixels(320, 240, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     EXPECT_EQ(rgba[3], 255);
+}
+
+// A colour given before glBegin is one value for the whole primitive; one given between
+// glBegin and glEnd belongs to the vertices that follow it, and a colour after the last
+// vertex changes nothing drawn. A strip of four covers the window, both its triangles front
+// facing under culling.
+TEST(Gl11Drawing, ColourBeforeBeginIsOneValueColourInsideIsPerVertex)
+{
+    struct Case {
+        const char* name;
+        void (*strip)();
+        Rgb want_left, want_right;
+    } cases[] = {
+        {"colour before glBegin",
+         [] {
+             glColor3f(0, 1, 0);
+             glBegin(GL_TRIANGLE_STRIP);
+             glVertex2f(-1, -1);
+             glVertex2f(1, -1);
+             glVertex2f(-1, 1);
+             glVertex2f(1, 1);
+             glEnd();
+         },
+         {0, 255, 0}, {0, 255, 0}},
+        {"red left, blue right, per vertex",
+         [] {
+             glBegin(GL_TRIANGLE_STRIP);
+             glColor3f(1, 0, 0);
+             glVertex2f(-1, -1);
+             glColor3f(0, 0, 1);
+             glVertex2f(1, -1);
+             glColor3f(1, 0, 0);
+             glVertex2f(-1, 1);
+             glColor3f(0, 0, 1);
+             glVertex2f(1, 1);
+             glEnd();
+         },
+         {254, 0, 1}, {1, 0, 254}},
+        {"colour after the last vertex",
+         [] {
+             glColor3f(0, 1, 0);
+             glBegin(GL_TRIANGLE_STRIP);
+             glVertex2f(-1, -1);
+             glVertex2f(1, -1);
+             glVertex2f(-1, 1);
+             glVertex2f(1, 1);
+             glColor3f(1, 0, 0);
+             glEnd();
+         },
+         {0, 255, 0}, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        fill_window(0, 0, 0);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        c.strip();
+        glDisable(GL_CULL_FACE);
+        for (int y : {5, 474}) {
+            EXPECT_TRUE(near_rgb(read_pixel(1, y), c.want_left, 3)) << c.name << " left, y " << y;
+            EXPECT_TRUE(near_rgb(read_pixel(638, y), c.want_right, 3)) << c.name << " right, y " << y;
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 TEST(Gl11Drawing, QuadsAndPolygonsKeepTheirWindingAndDiscardDrawsNothing)

@@ -29,14 +29,17 @@ constexpr double LIT_MEAN_FLOOR = 4.0;        // grey levels: a black pair would
 // The brightest frame of each part at 4 frames a second (surveyed on the default build),
 // at the middle of its frame. Scene 3's picture is also the intro's.
 //
-// scene_2 carries a wider bound, for a reason of the blur rather than of a missing call: its
-// blur adds 2 x 10 copies of the frame at weight 0.1, each rounded into the 8-bit frame, and
-// llvmpipe rounds texel x colour differently for Mesa's fixed-function shader than for the
-// layer's (one blur pass of 2 copies at weight 0.25 leaves most pixels 2 levels apart), so
-// the copies drift apart; at sub-pixel spreads they also straddle texel edges. At 92.125 s
-// this moves 3.1 % of pixels by more than 8 (the reference itself moves 22 % under
-// llvmpipe's other code path, LP_PERF=no_linear); other scene_2 moments measured 0.4 % to
-// 1.6 %. GL_CLAMP drawn as GL_CLAMP_TO_EDGE adds the frame's outer rows and columns.
+// scene_2 carries a wider bound, for a reason of llvmpipe rather than of a call the layer
+// draws differently: its blur adds 2 x 10 copies of the frame, shifted by fractions of a
+// pixel, at colour 0.1 under glBlendFunc(GL_ONE, GL_ONE), and most pixels are ten equal
+// copies, so a copy rounded one level apart moves the pixel by 10. Mesa draws the system
+// GL 1.1's copies on llvmpipe's linear rasterizer (8-bit texel fetch, its own placing of the
+// sub-pixel shift); the layer's shaders do not reach that path (one such shifted quad comes
+// out of the layer the same with LP_PERF=no_linear, and as the system GL 1.1's quad does
+// under it), so its copies round as llvmpipe's general path does. At
+// 92.125 s this moves 2.45 % of pixels by more than 8; with both builds on the general path
+// (LP_PERF=no_linear) 0.36 % differ, while the reference alone moves 22 % between the two
+// paths. GL_CLAMP drawn as GL_CLAMP_TO_EDGE differs by nothing measurable there.
 struct Moment {
     const char* part;
     double seconds;
@@ -44,7 +47,7 @@ struct Moment {
 };
 static const Moment moments[] = {
     {"intro", 11.875, DIFFERING_PIXELS_MAX},   {"scene_0", 91.875, DIFFERING_PIXELS_MAX},
-    {"scene_1", 23.125, DIFFERING_PIXELS_MAX}, {"scene_2", 92.125, 0.04},
+    {"scene_1", 23.125, DIFFERING_PIXELS_MAX}, {"scene_2", 92.125, 0.025},
     {"scene_3", 67.625, DIFFERING_PIXELS_MAX}, {"scene_4", 90.875, DIFFERING_PIXELS_MAX},
     {"scene_5", 81.875, DIFFERING_PIXELS_MAX}, {"scene_6", 73.875, DIFFERING_PIXELS_MAX},
     {"end", 95.125, DIFFERING_PIXELS_MAX},

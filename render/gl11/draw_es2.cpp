@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "render/gl11/gl11_internal.h"
@@ -15,22 +16,30 @@
 // Attribute locations, fixed for every program.
 enum : GLuint { ATTRIB_POSITION = 0, ATTRIB_NORMAL = 1, ATTRIB_TEX_COORD = 2, ATTRIB_COLOR = 3 };
 
-// One program per way of making texture coordinates and of combining the texture.
+// One program per way of making texture coordinates, of combining the texture, of taking
+// the colour and of reading the texture. A colour the primitive does not set per vertex is
+// a uniform (one value, not a varying interpolated per fragment), and an affine texture
+// matrix reads with texture2D (no divide by q per fragment), as Mesa's own fixed-function
+// shaders do.
 enum { GEN_NONE, GEN_OBJECT_LINEAR, GEN_SPHERE_MAP, GEN_COUNT };
 enum { ENV_UNTEXTURED, ENV_MODULATE, ENV_REPLACE, ENV_COUNT };
+enum { COLOR_PER_VERTEX, COLOR_UNIFORM, COLOR_COUNT };
+enum { COORD_AFFINE, COORD_PROJECTIVE, COORD_COUNT };
 
 struct Program {
     GLuint name = 0;
-    GLint mvp = -1, modelview = -1, normal_matrix = -1, texture_matrix = -1;
+    GLint mvp = -1, modelview = -1, normal_matrix = -1, texture_matrix = -1, color = -1;
     uint32_t matrix_serial = 0; // of the matrices last sent; 0: never
+    float sent_color[4] = {-1, -1, -1, -1}; // u_color last sent; -1: never
 };
 
-static Program programs[GEN_COUNT][ENV_COUNT];
+static Program programs[GEN_COUNT][ENV_COUNT][COLOR_COUNT][COORD_COUNT];
 static const Program* used_program = nullptr;
 static bool started = false;
 static GLuint stream_buffer = 0;     // immediate-mode primitives, refilled per glEnd
 static uint32_t arrays_enabled = 0;  // bit per attribute location
 static GLuint bound_array_buffer = 0;
+static GLuint bound_element_buffer = 0;
 
 // the matrices derived for the shaders, for gl11.matrix_serial
 static uint32_t derived_serial = 0;
@@ -43,18 +52,26 @@ static const char* vertex_shader_text = R"(
 attribute vec3 a_position;
 attribute vec3 a_normal;
 attribute vec2 a_tex_coord;
-attribute vec4 a_color;
 uniform mat4 u_mvp;
 uniform mat4 u_modelview;
 uniform mat3 u_normal_matrix;
 uniform mat4 u_texture_matrix;
+#if COLOR == 0
+attribute vec4 a_color;
 varying vec4 v_color;
+#endif
+#if COORD == 0
+varying vec2 v_tex_coord; // s, t
+#else
 varying vec3 v_tex_coord; // s, t, q
+#endif
 void main()
 {
     vec4 p = vec4(a_position, 1.0);
     gl_Position = u_mvp * p;
+#if COLOR == 0
     v_color = clamp(a_color, 0.0, 1.0); // GL 1.1 clamps the vertex colour
+#endif
 #if ENV != 0
 #if GEN == 0
     vec4 st = vec4(a_tex_coord, 0.0, 1.0);
@@ -67,7 +84,11 @@ void main()
     float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
     vec4 st = vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
 #endif
+#if COORD == 0
+    v_tex_coord = (u_texture_matrix * st).xy;
+#else
     v_tex_coord = (u_texture_matrix * st).xyw;
+#endif
 #endif
 }
 )";
@@ -75,20 +96,36 @@ void main()
 static const char* fragment_shader_text = R"(
 #ifdef GL_FRAGMENT_PRECISION_HIGH
 precision highp float;
+// GLSL ES samplers are lowp unless told: Mesa then rounds texel x colour products at half a
+// level down where its GL 1.1 rounds them up (15/255 x 0.1 gives 1 level, not 2), and the
+// blur's ten copies of each such pixel move it by 10 levels
+precision highp sampler2D;
 #else
 precision mediump float;
 #endif
 uniform sampler2D u_texture;
+#if COLOR == 0
 varying vec4 v_color;
+#define PRIMARY v_color
+#else
+uniform vec4 u_color; // already clamped
+#define PRIMARY u_color
+#endif
+#if COORD == 0
+varying vec2 v_tex_coord;
+#define TEXEL texture2D(u_texture, v_tex_coord)
+#else
 varying vec3 v_tex_coord;
+#define TEXEL texture2DProj(u_texture, v_tex_coord)
+#endif
 void main()
 {
 #if ENV == 0
-    gl_FragColor = v_color;
+    gl_FragColor = PRIMARY;
 #elif ENV == 1
-    gl_FragColor = v_color * texture2DProj(u_texture, v_tex_coord);
+    gl_FragColor = TEXEL * PRIMARY;
 #else
-    gl_FragColor = texture2DProj(u_texture, v_tex_coord);
+    gl_FragColor = TEXEL;
 #endif
 }
 )";
@@ -112,10 +149,12 @@ static GLuint compile(GLenum kind, const char* defines, const char* text)
     return shader;
 }
 
-static Program make_program(int gen, int env)
+static Program make_program(int gen, int env, int color, int coord)
 {
-    char defines[64];
-    std::snprintf(defines, sizeof defines, "#define GEN %d\n#define ENV %d\n", gen, env);
+    char defines[128];
+    std::snprintf(defines, sizeof defines,
+                  "#define GEN %d\n#define ENV %d\n#define COLOR %d\n#define COORD %d\n", gen, env,
+                  color, coord);
     Program p;
     p.name = glCreateProgram();
     GLuint vs = compile(GL_VERTEX_SHADER, defines, vertex_shader_text);
@@ -140,6 +179,7 @@ static Program make_program(int gen, int env)
     p.modelview = glGetUniformLocation(p.name, "u_modelview");
     p.normal_matrix = glGetUniformLocation(p.name, "u_normal_matrix");
     p.texture_matrix = glGetUniformLocation(p.name, "u_texture_matrix");
+    p.color = glGetUniformLocation(p.name, "u_color");
     return p;
 }
 
@@ -148,25 +188,45 @@ static const Gl11Matrix& top(int stack)
     return gl11.stacks[stack].items[gl11.stacks[stack].depth - 1];
 }
 
-static Program* choose_program()
+// True when the texture matrix leaves q at 1 (its last row is 0 0 0 1), as scales do.
+static bool texture_matrix_affine()
+{
+    const float* m = top(2).m;
+    return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
+}
+
+static Program* choose_program(uint32_t attribute_mask)
 {
     const Gl11Attributes& a = gl11.now;
     int env = !a.texture_2d ? ENV_UNTEXTURED : a.env_mode == GL_REPLACE ? ENV_REPLACE : ENV_MODULATE;
     int gen = GEN_NONE;
     if (a.gen_s && a.gen_t)
         gen = a.gen_mode_s == GL11_SPHERE_MAP ? GEN_SPHERE_MAP : GEN_OBJECT_LINEAR;
-    Program* p = &programs[gen][env];
-    if (p->name == 0) *p = make_program(gen, env);
+    int color = (attribute_mask & GL11_HAS_COLOR) ? COLOR_PER_VERTEX : COLOR_UNIFORM;
+    int coord = env == ENV_UNTEXTURED || texture_matrix_affine() ? COORD_AFFINE : COORD_PROJECTIVE;
+    Program* p = &programs[gen][env][color][coord];
+    if (p->name == 0) *p = make_program(gen, env, color, coord);
     return p;
 }
 
-// Chooses the program and sends the matrices it has not seen yet.
-static void prepare_program()
+// Chooses the program and sends the matrices and the colour it has not seen yet.
+static void prepare_program(uint32_t attribute_mask)
 {
-    Program* p = choose_program();
+    Program* p = choose_program(attribute_mask);
     if (p != used_program) {
         glUseProgram(p->name);
         used_program = p;
+    }
+    if (p->color >= 0) {
+        float c[4];
+        for (int i = 0; i < 4; i++) {
+            float v = gl11.now.color[i];
+            c[i] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; // as GL 1.1 clamps the vertex colour
+        }
+        if (std::memcmp(c, p->sent_color, sizeof c) != 0) {
+            std::memcpy(p->sent_color, c, sizeof c);
+            glUniform4fv(p->color, 1, c);
+        }
     }
     if (derived_serial != gl11.matrix_serial) {
         derived_serial = gl11.matrix_serial;
@@ -188,7 +248,8 @@ static void bind_array_buffer(GLuint buffer)
     bound_array_buffer = buffer;
 }
 
-// Points the attributes in mask at the bound buffer; the others take the current values.
+// Points the attributes in mask at the bound buffer; the others take the current values
+// (the colour as a uniform, sent by prepare_program).
 static void set_attributes(uint32_t mask)
 {
     const GLsizei stride = sizeof(Gl11Vertex);
@@ -217,6 +278,7 @@ static void set_attributes(uint32_t mask)
         }
         if (arrays_enabled & enabled_bit) glDisableVertexAttribArray(at.location);
         arrays_enabled &= ~enabled_bit;
+        if (at.bit == GL11_HAS_COLOR) continue; // the program's u_color carries it
         const float* c = at.current;
         if (at.size == 2)
             glVertexAttrib4f(at.location, c[0], c[1], 0.0f, 1.0f);
@@ -264,17 +326,18 @@ void gl11_start()
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
 }
 
-void gl11_draw_triangles(const Gl11Vertex* vertices, GLsizei count, uint32_t attribute_mask)
+void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,
+                         uint32_t attribute_mask)
 {
     if (gl11.now.discard) return;
     gl11_start();
-    prepare_program();
+    prepare_program(attribute_mask);
     bind_array_buffer(stream_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex)) * count, vertices,
                  GL_STREAM_DRAW);
     gl11.buffer_uploads++;
     set_attributes(attribute_mask);
-    glDrawArrays(GL_TRIANGLES, 0, count);
+    glDrawArrays(mode, 0, count);
     gl11.draw_calls++;
 }
 
@@ -282,10 +345,53 @@ void gl11_upload_list(Gl11List* list, const std::vector<Gl11Vertex>& vertices)
 {
     if (vertices.empty()) return;
     gl11_start();
+    // each distinct vertex once, found by its bytes (the record has no padding)
+    struct Key {
+        const Gl11Vertex* v;
+        bool operator==(const Key& o) const { return std::memcmp(v, o.v, sizeof *v) == 0; }
+    };
+    struct Hash {
+        size_t operator()(const Key& k) const
+        {
+            const unsigned char* b = reinterpret_cast<const unsigned char*>(k.v);
+            uint64_t h = 14695981039346656037u; // FNV-1a, 64-bit also where size_t is 32
+            for (size_t i = 0; i < sizeof *k.v; i++) h = (h ^ b[i]) * 1099511628211u;
+            return static_cast<size_t>(h);
+        }
+    };
+    std::unordered_map<Key, GLushort, Hash> seen;
+    std::vector<Gl11Vertex> distinct;
+    std::vector<GLushort> indices;
+    indices.reserve(vertices.size());
+    bool indexed = true;
+    for (const Gl11Vertex& v : vertices) {
+        auto it = seen.find(Key{&v});
+        if (it != seen.end()) {
+            indices.push_back(it->second);
+            continue;
+        }
+        if (distinct.size() > 0xffff) { // ES 2.0 indices are 16-bit: keep every corner
+            indexed = false;
+            break;
+        }
+        GLushort index = static_cast<GLushort>(distinct.size());
+        seen.emplace(Key{&v}, index);
+        distinct.push_back(v);
+        indices.push_back(index);
+    }
+    const std::vector<Gl11Vertex>& stored = indexed ? distinct : vertices;
+    list->distinct_count = static_cast<GLsizei>(stored.size());
     glGenBuffers(1, &list->buffer);
     bind_array_buffer(list->buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex) * vertices.size()),
-                 vertices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex) * stored.size()),
+                 stored.data(), GL_STATIC_DRAW);
+    gl11.buffer_uploads++;
+    if (!indexed) return;
+    glGenBuffers(1, &list->index_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->index_buffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * indices.size()),
+                 indices.data(), GL_STATIC_DRAW);
+    bound_element_buffer = list->index_buffer;
     gl11.buffer_uploads++;
 }
 
@@ -293,10 +399,18 @@ void gl11_draw_list(const Gl11List& list)
 {
     if (gl11.now.discard) return;
     gl11_start();
-    prepare_program();
+    prepare_program(list.attribute_mask);
     bind_array_buffer(list.buffer);
     set_attributes(list.attribute_mask);
-    glDrawArrays(GL_TRIANGLES, 0, list.vertex_count);
+    if (list.index_buffer != 0) {
+        if (bound_element_buffer != list.index_buffer) {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list.index_buffer);
+            bound_element_buffer = list.index_buffer;
+        }
+        glDrawElements(GL_TRIANGLES, list.vertex_count, GL_UNSIGNED_SHORT, nullptr);
+    } else {
+        glDrawArrays(GL_TRIANGLES, 0, list.vertex_count);
+    }
     gl11.draw_calls++;
 }
 
@@ -305,8 +419,14 @@ void gl11_free_list(Gl11List* list)
     if (list->buffer == 0) return;
     if (bound_array_buffer == list->buffer) bound_array_buffer = 0;
     glDeleteBuffers(1, &list->buffer);
+    if (list->index_buffer != 0) {
+        if (bound_element_buffer == list->index_buffer) bound_element_buffer = 0;
+        glDeleteBuffers(1, &list->index_buffer);
+    }
     list->buffer = 0;
+    list->index_buffer = 0;
     list->vertex_count = 0;
+    list->distinct_count = 0;
 }
 
 void gl11_apply_attributes()

@@ -169,9 +169,11 @@ typedef double GLclampd;
 
 // ---------------------------------------------------------------------------------------
 // Immediate mode. Kept: GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN, GL_QUADS and
-// GL_POLYGON (quads and polygons are cut into triangles, a polygon as a fan from its first
-// vertex, which is exact for the convex polygons GL 1.1 defines); per-vertex position,
-// texture coordinate, normal and colour. glEnd sends the primitive in one draw call.
+// GL_POLYGON (strips and fans go to ES 2.0 as they are, a polygon or a lone quad as a fan
+// from its first vertex, which is exact for the convex polygons GL 1.1 defines, more quads
+// cut into triangles); per-vertex position, texture coordinate, normal and colour (a colour
+// set only before glBegin is one value for the primitive, a uniform). glEnd sends the
+// primitive in one draw call.
 // Not kept: points and lines, edge flags, glVertex4*, double-precision positions beyond
 // float (glVertex2d rounds to float as Mesa does).
 #define glBegin gl11_begin
@@ -195,8 +197,10 @@ void gl11_color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 
 // ---------------------------------------------------------------------------------------
 // Display lists. Kept: GL_COMPILE of geometry: every glBegin..glEnd inside glNewList goes
-// into one vertex buffer, made once at glEndList; glCallList draws it with one call under the
-// state current at the call. Attributes the list never set (a mesh without texture
+// into one vertex buffer, each distinct vertex once, and an index buffer of 16-bit indices
+// (past 65536 distinct vertices, every corner is stored and no index buffer made), both
+// made once at glEndList; glCallList draws it with one call under the state current at
+// the call. Attributes the list never set (a mesh without texture
 // coordinates, the colour) come from the current values at glCallList.
 // Not kept: GL_COMPILE_AND_EXECUTE, nested lists, glCallLists, and state calls inside a
 // list, which take effect at once instead of being recorded; after glCallList the current

@@ -132,8 +132,10 @@ struct Gl11SavedAttributes {
 };
 
 struct Gl11List {
-    GLuint buffer = 0; // ES 2.0 vertex buffer, made once at glEndList
-    GLsizei vertex_count = 0;
+    GLuint buffer = 0;       // ES 2.0 vertex buffer, made once at glEndList
+    GLuint index_buffer = 0; // its triangles as 16-bit indices; 0: drawn as plain arrays
+    GLsizei vertex_count = 0;    // vertices drawn, three per triangle
+    GLsizei distinct_count = 0;  // vertices in the buffer, each stored once
     uint32_t attribute_mask = 0; // GL11_HAS_ bits set by any vertex of the list
 };
 
@@ -184,9 +186,13 @@ Gl11Matrix gl11_multiply(const Gl11Matrix& a, const Gl11Matrix& b);
 
 // Makes the shaders and buffers once a context is current; every drawing call calls it.
 void gl11_start();
-// Draws vertices as triangles with the current state (draw_es2.cpp).
-void gl11_draw_triangles(const Gl11Vertex* vertices, GLsizei count, uint32_t attribute_mask);
-// Uploads a finished list's vertices into its own buffer; draws a list.
+// Draws vertices as one ES 2.0 primitive (GL_TRIANGLES, _STRIP or _FAN) with the current
+// state (draw_es2.cpp).
+void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,
+                         uint32_t attribute_mask);
+// Uploads a finished list's vertices into its own buffers, each distinct vertex once with
+// an index per corner (as Mesa compiles its own lists), so the vertex shader runs once per
+// vertex of the mesh rather than once per corner; draws a list.
 void gl11_upload_list(Gl11List* list, const std::vector<Gl11Vertex>& vertices);
 void gl11_draw_list(const Gl11List& list);
 void gl11_free_list(Gl11List* list);
@@ -199,6 +205,7 @@ void gl11_get_integerv(GLenum name, GLint* values);
 
 // For tests and benchmarks (gl11_probe.h declares them in plain types).
 GLsizei gl11_list_vertex_count(GLuint list);
+GLsizei gl11_list_distinct_vertex_count(GLuint list);
 uint32_t gl11_list_attribute_mask(GLuint list);
 uint64_t gl11_draw_call_count();
 uint64_t gl11_buffer_upload_count();

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 
-// Draw calls and vertex-buffer uploads the layer has made since start.
+// Draw calls and buffer uploads (vertices or indices) the layer has made since start.
 uint64_t gl11_draw_call_count();
 uint64_t gl11_buffer_upload_count();
 // Vertices a display list holds (its primitives cut into triangles), 0 for no such list;
 // the attributes its vertices set (GL11_PROBE_ bits).
 int gl11_list_vertex_count(unsigned int list);
+// The distinct vertices a list stores (drawn by index), or all of them past 16-bit indices.
+int gl11_list_distinct_vertex_count(unsigned int list);
 uint32_t gl11_list_attribute_mask(unsigned int list);
 enum : uint32_t {
     GL11_PROBE_NORMAL = 1,

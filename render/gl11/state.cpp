@@ -123,6 +123,12 @@ GLsizei gl11_list_vertex_count(GLuint list)
     return it == gl11.lists.end() ? 0 : it->second.vertex_count;
 }
 
+GLsizei gl11_list_distinct_vertex_count(GLuint list)
+{
+    auto it = gl11.lists.find(list);
+    return it == gl11.lists.end() ? 0 : it->second.distinct_count;
+}
+
 uint32_t gl11_list_attribute_mask(GLuint list)
 {
     auto it = gl11.lists.find(list);
@@ -171,11 +177,23 @@ void gl11_end()
         gl11.list_mask |= gl11.primitive_mask;
         return;
     }
+    // Strips, fans, polygons and a lone quad go to ES 2.0 as they are (a convex polygon is a
+    // fan), so the driver sees the shared vertices as the system's GL 1.1 passes them
+    const std::vector<Gl11Vertex>& v = gl11.primitive_vertices;
+    GLsizei n = static_cast<GLsizei>(v.size());
+    GLenum mode = gl11.primitive;
+    if (mode == GL_TRIANGLE_STRIP || mode == GL_TRIANGLE_FAN || mode == GL11_POLYGON ||
+        (mode == GL11_QUADS && n == 4)) {
+        if (n >= 3)
+            gl11_draw_primitive(mode == GL_TRIANGLE_STRIP ? GL_TRIANGLE_STRIP : GL_TRIANGLE_FAN,
+                                v.data(), n, gl11.primitive_mask);
+        return;
+    }
     gl11.triangles.clear();
-    cut_into_triangles(gl11.primitive, gl11.primitive_vertices, &gl11.triangles);
+    cut_into_triangles(mode, v, &gl11.triangles);
     if (!gl11.triangles.empty())
-        gl11_draw_triangles(gl11.triangles.data(), static_cast<GLsizei>(gl11.triangles.size()),
-                            GL11_HAS_NORMAL | GL11_HAS_TEX_COORD | GL11_HAS_COLOR);
+        gl11_draw_primitive(GL_TRIANGLES, gl11.triangles.data(),
+                            static_cast<GLsizei>(gl11.triangles.size()), gl11.primitive_mask);
 }
 
 void gl11_vertex3f(GLfloat x, GLfloat y, GLfloat z)
