@@ -18,6 +18,9 @@ enum : GLuint { ATTRIB_POSITION = 0, ATTRIB_NORMAL = 1, ATTRIB_TEX_COORD = 2, AT
 // One program per way of making texture coordinates and of combining the texture.
 enum { GEN_NONE, GEN_OBJECT_LINEAR, GEN_SPHERE_MAP, GEN_COUNT };
 enum { ENV_UNTEXTURED, ENV_MODULATE, ENV_REPLACE, ENV_COUNT };
+// A texture matrix whose last row is (0, 0, 0, 1) leaves q at exactly 1: the plain lookup
+// then reads the same texels as the projective one, and costs SwiftShader a third less.
+enum { LOOKUP_PLAIN, LOOKUP_PROJECTIVE, LOOKUP_COUNT };
 
 struct Program {
     GLuint name = 0;
@@ -25,7 +28,7 @@ struct Program {
     uint32_t matrix_serial = 0; // of the matrices last sent; 0: never
 };
 
-static Program programs[GEN_COUNT][ENV_COUNT];
+static Program programs[GEN_COUNT][ENV_COUNT][LOOKUP_COUNT];
 static const Program* used_program = nullptr;
 static bool started = false;
 static GLuint stream_buffer = 0;     // immediate-mode primitives, refilled per glEnd
@@ -81,14 +84,19 @@ precision mediump float;
 uniform sampler2D u_texture;
 varying vec4 v_color;
 varying vec3 v_tex_coord;
+#if PROJECTIVE
+#define LOOKUP texture2DProj(u_texture, v_tex_coord)
+#else
+#define LOOKUP texture2D(u_texture, v_tex_coord.xy)
+#endif
 void main()
 {
 #if ENV == 0
     gl_FragColor = v_color;
 #elif ENV == 1
-    gl_FragColor = v_color * texture2DProj(u_texture, v_tex_coord);
+    gl_FragColor = v_color * LOOKUP;
 #else
-    gl_FragColor = texture2DProj(u_texture, v_tex_coord);
+    gl_FragColor = LOOKUP;
 #endif
 }
 )";
@@ -112,10 +120,11 @@ static GLuint compile(GLenum kind, const char* defines, const char* text)
     return shader;
 }
 
-static Program make_program(int gen, int env)
+static Program make_program(int gen, int env, int lookup)
 {
-    char defines[64];
-    std::snprintf(defines, sizeof defines, "#define GEN %d\n#define ENV %d\n", gen, env);
+    char defines[96];
+    std::snprintf(defines, sizeof defines, "#define GEN %d\n#define ENV %d\n#define PROJECTIVE %d\n",
+                  gen, env, lookup);
     Program p;
     p.name = glCreateProgram();
     GLuint vs = compile(GL_VERTEX_SHADER, defines, vertex_shader_text);
@@ -155,8 +164,12 @@ static Program* choose_program()
     int gen = GEN_NONE;
     if (a.gen_s && a.gen_t)
         gen = a.gen_mode_s == GL11_SPHERE_MAP ? GEN_SPHERE_MAP : GEN_OBJECT_LINEAR;
-    Program* p = &programs[gen][env];
-    if (p->name == 0) *p = make_program(gen, env);
+    const float* texture = top(2).m; // column-major: the last row is m[3], m[7], m[11], m[15]
+    int lookup = env != ENV_UNTEXTURED && (texture[3] != 0.0f || texture[7] != 0.0f ||
+                                           texture[11] != 0.0f || texture[15] != 1.0f)
+                     ? LOOKUP_PROJECTIVE : LOOKUP_PLAIN;
+    Program* p = &programs[gen][env][lookup];
+    if (p->name == 0) *p = make_program(gen, env, lookup);
     return p;
 }
 
