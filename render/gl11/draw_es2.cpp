@@ -19,7 +19,8 @@ enum : GLuint { ATTRIB_POSITION = 0, ATTRIB_NORMAL = 1, ATTRIB_TEX_COORD = 2, AT
 enum { GEN_NONE, GEN_OBJECT_LINEAR, GEN_SPHERE_MAP, GEN_COUNT };
 enum { ENV_UNTEXTURED, ENV_MODULATE, ENV_REPLACE, ENV_COUNT };
 // A texture matrix whose last row is (0, 0, 0, 1) leaves q at exactly 1: the plain lookup
-// then reads the same texels as the projective one, and costs SwiftShader a third less.
+// then reads the same texels as the projective one, and costs SwiftShader less (measured:
+// 2.4 against 2.8 ms a full-window quad).
 enum { LOOKUP_PLAIN, LOOKUP_PROJECTIVE, LOOKUP_COUNT };
 
 struct Program {
