@@ -5,8 +5,12 @@
 # WEB_DIR is what ./web.sh build wrote, BUILD_DIR the desktop build tree (bench_frames and
 # data/). The page plays the demo in real time and its frames within 0.5 s of each moment are
 # counted; the desktop draws the whole frame with the clock held at the moment (bench_frames).
-# Chromium's frame-rate limit and vsync are switched off, as the desktop's loop has none.
-# Also printed: the time from the click to the first frame, and the folder's size.
+# The page runs at Chromium's own pace, as a viewer's does: at most 60 frames a second,
+# while the desktop's loop has no limit, so a last column compares with the desktop held to
+# 60 too. (--disable-frame-rate-limit would lift the limit, but then Chromium's compositor
+# thread spins through empty frames while the page draws a slow one: measured here, 0.2 to
+# 0.7 s of its processor time per page frame, taken from SwiftShader's two threads.)
+# Also printed: the time from the click to the first frame, the folder's size and the load.
 import os
 import subprocess
 import sys
@@ -17,13 +21,14 @@ import browser  # noqa: E402
 
 MOMENTS_MS = [8000, 16000, 26000, 34000]
 WINDOW_MS = 500      # frames counted within this of each moment, on either side
+PAGE_RATE_LIMIT = 60.0  # Chromium's frames per second without a display's own rate
 NATIVE_SECONDS = 2.0  # per moment, clock held
 
 
 def browser_rates(web, moments):
     server = browser.Server(web)
     try:
-        with browser.Browser(["--disable-frame-rate-limit", "--disable-gpu-vsync"]) as page:
+        with browser.Browser() as page:
             version = page.call("Browser.getVersion")["product"]
             page.open(server.url + "#autostart")
             page.wait_for("tiva.state == 'playing' && tiva.frames > 0", 30)
@@ -49,6 +54,13 @@ def native_rates(build, moments):
     return {int(ms): float(fps) for ms, fps in (line.split() for line in out.splitlines())}
 
 
+def geometric_mean(values):
+    product = 1.0
+    for v in values:
+        product *= v
+    return product ** (1.0 / len(values))
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit("usage: bench_web.py WEB_DIR BUILD_DIR [MS...]")
@@ -59,21 +71,29 @@ def main():
         "%s %.0f kB" % (f, os.path.getsize(os.path.join(web, f)) / 1e3)
         for f in sorted(os.listdir(web)))))
     started = time.time()
+    load = os.getloadavg()
     native = native_rates(build, moments)
     version, first, web_rates = browser_rates(web, moments)
     print("browser: %s; first frame %.0f ms after the click" % (version, first))
-    print("| music time | desktop llvmpipe frames/s | Chromium SwiftShader frames/s | ratio |")
-    print("|---|---|---|---|")
+    print("| music time | desktop llvmpipe frames/s | Chromium SwiftShader frames/s | ratio |"
+          " ratio to the desktop held to %.0f/s |" % PAGE_RATE_LIMIT)
+    print("|---|---|---|---|---|")
     ratios = []
+    held_ratios = []
     for m in moments:
         ratio = web_rates[m] / native[m] if native[m] > 0 else 0.0
+        held = min(native[m], PAGE_RATE_LIMIT)
+        held_ratio = web_rates[m] / held if held > 0 else 0.0
         ratios.append(ratio)
-        print("| %.1f s | %.1f | %.1f | %.2f |" % (m / 1000.0, native[m], web_rates[m], ratio))
-    product = 1.0
-    for r in ratios:
-        product *= r
-    print("ratio browser/desktop: lowest %.2f, geometric mean %.2f (target >= 0.7); %.0f s"
-          % (min(ratios), product ** (1.0 / len(ratios)), time.time() - started))
+        held_ratios.append(held_ratio)
+        print("| %.1f s | %.1f | %.1f | %.2f | %.2f |"
+              % (m / 1000.0, native[m], web_rates[m], ratio, held_ratio))
+    print("ratio browser/desktop: lowest %.2f, geometric mean %.2f (target >= 0.7); to the desktop"
+          " held to %.0f/s: lowest %.2f, geometric mean %.2f"
+          % (min(ratios), geometric_mean(ratios), PAGE_RATE_LIMIT, min(held_ratios),
+             geometric_mean(held_ratios)))
+    print("load average %.1f at the start, %.1f at the end (%d processors); %.0f s"
+          % (load[0], os.getloadavg()[0], os.cpu_count() or 0, time.time() - started))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
 #include <GL/freeglut.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,7 +23,15 @@ void render_frame(double t)
     draw_scene(scene, blocks);
     limit_flashes(ms_at_blocks(t));
     present_frame();
+#ifdef TIVA_WEB
+    // In a page glGetError waits until the GPU process has drawn everything sent so far,
+    // which keeps the page from preparing the next frame meanwhile: ask every 64 frames.
+    static uint32_t frames_unchecked = 0;
+    if (++frames_unchecked % 64 == 0)
+        report_gl_error();
+#else
     report_gl_error();
+#endif
 }
 
 void display_frame()

@@ -323,8 +323,9 @@ TEST(Gl11Attributes, PoppedBlendingIsDrawnWith)
 // ---------------------------------------------------------------------------------------
 // Textures and drawing
 
-// A 2x1 texture, red then green, over the whole window at texture coordinates -1 .. 2.
-static void draw_two_texel_texture(GLint wrap)
+// A 2x1 texture, red then green, over the whole window at texture coordinates -1 .. 2,
+// through the texture matrix given (column-major; identity when none).
+static void draw_two_texel_texture(GLint wrap, const float* texture_matrix = nullptr)
 {
     const unsigned char texels[6] = {255, 0, 0, 0, 255, 0};
     GLuint texture = 0;
@@ -338,6 +339,11 @@ static void draw_two_texel_texture(GLint wrap)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     fill_window(0, 0, 0);
+    if (texture_matrix) {
+        glMatrixMode(GL_TEXTURE);
+        glLoadMatrixf(texture_matrix);
+        glMatrixMode(GL_MODELVIEW);
+    }
     glEnable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     glTexCoord2f(-1, 0.5f);
@@ -369,6 +375,36 @@ TEST(Gl11Textures, ClampHoldsTheEdgeTexelAndRepeatWraps)
         EXPECT_TRUE(near_rgb(read_pixel(150, 240), c.left, 1)) << c.name;
         EXPECT_TRUE(near_rgb(read_pixel(490, 240), c.right, 1)) << c.name;
     }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The texture matrix's last row gives q, which divides s and t: a matrix that halves s and
+// one that doubles q must draw the same texels. The layer samples without the divide when
+// that row is (0, 0, 0, 1), so both kinds of matrix are drawn here.
+TEST(Gl11Textures, TextureMatrixDividesByItsQ)
+{
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float half_s[16] = {0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float double_q[16] = {1, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2};
+    // q = 1 + s / 2: s / q is 0.61 at x = 400 and 0.79 at x = 490
+    const float q_from_s[16] = {1, 0, 0, 0.5f, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    struct Case {
+        const char* name;
+        const float* matrix;
+        Rgb at_400; // s = 0.88 before the matrix
+        Rgb at_490; // s = 1.30 before the matrix
+    } cases[] = {
+        {"identity", identity, {0, 255, 0}, {255, 0, 0}},
+        {"s halved", half_s, {255, 0, 0}, {0, 255, 0}},
+        {"q doubled", double_q, {255, 0, 0}, {0, 255, 0}},
+        {"q growing with s", q_from_s, {0, 255, 0}, {0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        draw_two_texel_texture(GL_REPEAT, c.matrix);
+        EXPECT_TRUE(near_rgb(read_pixel(400, 240), c.at_400, 1)) << c.name;
+        EXPECT_TRUE(near_rgb(read_pixel(490, 240), c.at_490, 1)) << c.name;
+    }
+    reset_matrices();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

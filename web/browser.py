@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -71,7 +72,7 @@ class Browser:
         self.process = subprocess.Popen(
             [find_chromium()] + CHROMIUM_FLAGS + list(extra_flags) +
             ["--remote-debugging-port=0", "--user-data-dir=" + self.profile, "about:blank"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, start_new_session=True)
         port = None
         deadline = time.time() + 30
         while time.time() < deadline and port is None:
@@ -170,14 +171,34 @@ class Browser:
             self.socket.close()
         except Exception:
             pass
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        # Debian's chromium-headless-shell is a shell script that runs the browser as its
+        # child: ending the script alone leaves the browser and its helpers running. They
+        # all share the session and process group made for them at the start.
+        self._signal_group(signal.SIGTERM)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            pass
+        deadline = time.time() + 10
+        while self._group_alive() and time.time() < deadline:
+            time.sleep(0.1)
+        if self._group_alive():
+            self._signal_group(signal.SIGKILL)
+            self.process.wait()
         shutil.rmtree(self.profile, ignore_errors=True)
+
+    def _signal_group(self, sig):
+        try:
+            os.killpg(self.process.pid, sig)
+        except ProcessLookupError:
+            pass
+
+    def _group_alive(self):
+        try:
+            os.killpg(self.process.pid, 0)
+            return True
+        except ProcessLookupError:
+            return False
 
     def __enter__(self):
         return self

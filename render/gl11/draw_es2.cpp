@@ -36,6 +36,7 @@ struct Program {
 static Program programs[GEN_COUNT][ENV_COUNT][COLOR_COUNT][COORD_COUNT];
 static const Program* used_program = nullptr;
 static bool started = false;
+static bool frame_alpha_one = false; // the frame's alpha is held at 1 (a page's canvas with alpha)
 static GLuint stream_buffer = 0;     // immediate-mode primitives, refilled per glEnd
 static uint32_t arrays_enabled = 0;  // bit per attribute location
 static GLuint bound_array_buffer = 0;
@@ -324,6 +325,23 @@ void gl11_start()
     if (v[2] == 0 && v[3] == 0) glGetIntegerv(GL_VIEWPORT, v);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // the layer repacks what the program hands over
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+#ifdef __EMSCRIPTEN__
+    // A page composites its canvas by the alpha drawn, where a window shows the colour alone:
+    // the frame's alpha is set to 1 once and never written again. It also lets frame copies
+    // be RGBA (WebGL copies RGBA only from a frame with alpha), which SwiftShader makes
+    // without the slow path it takes for RGB: measured 6 to 9 ms per 512x256 copy there.
+    GLint alpha_bits = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha_bits);
+    if (alpha_bits > 0) {
+        const float* c = gl11.now.clear_color;
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+        frame_alpha_one = true;
+    }
+#endif
 }
 
 void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,
@@ -519,6 +537,8 @@ void gl11_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, 
         gl11_set_error(border != 0 ? GL_INVALID_VALUE : GL_INVALID_ENUM);
         return;
     }
+    if (frame_alpha_one) es_format = GL_RGBA; // alpha 1 is what an RGB texture reads
+    gl11_start();
     glCopyTexImage2D(GL_TEXTURE_2D, level, es_format, x, y, width, height, 0);
 }
 
