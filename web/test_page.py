@@ -25,8 +25,10 @@ import browser  # noqa: E402
 # 150 ms apart that must differ ("moving").
 # Not 26 s: scene_1 there ripples the frame over itself, so how light it is depends on how
 # many frames built it (measured 7 to 46 levels apart in the blocks below, at 3 to 10 frames
-# a second in the browser against tiva-capture's 100).
-COMPARE_MS = [8000, 16000, 34000, 38000]
+# a second in the browser against tiva-capture's 100). Nor 34 s: scene_5 there flickers
+# between whole pictures from one frame to the next (measured 12 to 25.5 levels apart). The
+# four kept measured 0.5 to 6 levels apart.
+COMPARE_MS = [8000, 16000, 38000, 42000]
 MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
 LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
 MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart must exceed
