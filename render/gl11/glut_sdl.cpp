@@ -8,40 +8,10 @@
 #include <cstring>
 #include <vector>
 
-// The declarations are gl11.h's (extern "C"); repeated here because the layer's sources do
-// not include it (its macros would rename the ES 2.0 functions).
-extern "C" {
-void glutInit(int* argc, char** argv);
-void glutInitDisplayMode(unsigned int mode);
-void glutInitWindowSize(int width, int height);
-void glutInitWindowPosition(int x, int y);
-int glutCreateWindow(const char* title);
-void glutDisplayFunc(void (*callback)());
-void glutReshapeFunc(void (*callback)(int width, int height));
-void glutKeyboardFunc(void (*callback)(unsigned char key, int x, int y));
-void glutTimerFunc(unsigned int ms, void (*callback)(int value), int value);
-void glutPostRedisplay();
-void glutSwapBuffers();
-void glutMainLoop();
-void glutMainLoopEvent();
-int glutGet(unsigned int query);
-void glutPositionWindow(int x, int y);
-void glutReshapeWindow(int width, int height);
-void glutFullScreen();
-void glutSetCursor(int cursor);
-void glutGameModeString(const char* mode);
-int glutEnterGameMode();
-int glutGameModeGet(unsigned int query);
-}
+#include "render/gl11/glut11.h"
 
 // ---------------------------------------------------------------------------------------
 // Data
-
-constexpr unsigned int MODE_DOUBLE = 0x0002, MODE_ALPHA = 0x0008, MODE_DEPTH = 0x0010;
-constexpr unsigned int GET_WINDOW_WIDTH = 0x0066, GET_WINDOW_HEIGHT = 0x0067;
-constexpr unsigned int GET_SCREEN_WIDTH = 0x00C8, GET_SCREEN_HEIGHT = 0x00C9;
-constexpr unsigned int GET_ELAPSED_TIME = 0x02BC;
-constexpr int CURSOR_NONE = 0x0065;
 
 struct Timer {
     uint64_t due_ms;
@@ -50,7 +20,7 @@ struct Timer {
 };
 
 static const char* program_name = "tiva";
-static unsigned int display_mode = MODE_DOUBLE | MODE_ALPHA | MODE_DEPTH;
+static unsigned int display_mode = GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH;
 static int initial_width = 300, initial_height = 300; // freeglut's defaults
 static int initial_x = 0, initial_y = 0;
 static uint64_t start_ms = 0;
@@ -145,9 +115,9 @@ int glutCreateWindow(const char* title)
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, (display_mode & MODE_ALPHA) ? 8 : 0);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, (display_mode & MODE_DEPTH) ? 24 : 0);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (display_mode & MODE_DOUBLE) ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, (display_mode & GLUT_ALPHA) ? 8 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, (display_mode & GLUT_DEPTH) ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, (display_mode & GLUT_DOUBLE) ? 1 : 0);
     window = SDL_CreateWindow(title, initial_x, initial_y, initial_width, initial_height,
                               SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (window == nullptr) {
@@ -236,17 +206,17 @@ int glutGet(unsigned int query)
 {
     int w = 0, h = 0;
     switch (query) {
-    case GET_WINDOW_WIDTH:
-    case GET_WINDOW_HEIGHT:
+    case GLUT_WINDOW_WIDTH:
+    case GLUT_WINDOW_HEIGHT:
         if (window) SDL_GL_GetDrawableSize(window, &w, &h);
-        return query == GET_WINDOW_WIDTH ? w : h;
-    case GET_SCREEN_WIDTH:
-    case GET_SCREEN_HEIGHT: {
+        return query == GLUT_WINDOW_WIDTH ? w : h;
+    case GLUT_SCREEN_WIDTH:
+    case GLUT_SCREEN_HEIGHT: {
         SDL_Rect r = {0, 0, 0, 0};
         SDL_GetDisplayBounds(0, &r);
-        return query == GET_SCREEN_WIDTH ? r.w : r.h;
+        return query == GLUT_SCREEN_WIDTH ? r.w : r.h;
     }
-    case GET_ELAPSED_TIME: return static_cast<int>(SDL_GetTicks64() - start_ms);
+    case GLUT_ELAPSED_TIME: return static_cast<int>(SDL_GetTicks64() - start_ms);
     default: return 0;
     }
 }
@@ -268,7 +238,7 @@ void glutFullScreen()
 
 void glutSetCursor(int cursor)
 {
-    SDL_ShowCursor(cursor == CURSOR_NONE ? SDL_DISABLE : SDL_ENABLE);
+    SDL_ShowCursor(cursor == GLUT_CURSOR_NONE ? SDL_DISABLE : SDL_ENABLE);
 }
 
 void glutGameModeString(const char*)
