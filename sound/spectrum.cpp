@@ -153,8 +153,8 @@ static int64_t scale_window_end(int64_t total, int w)
     return SPECTRUM_WINDOW + step * (2 * w + 1) + rest * (2 * w + 1) / halves;
 }
 
-// The gains from the raw magnitudes of `windows` windows; the level only grows with the
-// gain, so each band bisects on its logarithm.
+// The gains from the raw magnitudes of `windows` windows (SPECTRUM_FLAT_SCALE for none); the
+// level only grows with the gain, so each band bisects on its logarithm.
 static SpectrumScale scale_from_windows(const std::vector<float>& raw, size_t windows)
 {
     if (windows == 0) return SPECTRUM_FLAT_SCALE;
@@ -241,8 +241,7 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
             windows = found;
         }
     }
-    if (windows == 0) return SPECTRUM_FLAT_SCALE;
-    return scale_from_windows(raw, windows);
+    return scale_from_windows(raw, windows); // flat when no window was read
 }
 #endif
 

@@ -56,9 +56,10 @@ void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magn
 // The scale of an Ogg Vorbis stream held in memory, from SPECTRUM_SCALE_WINDOWS windows
 // evenly spaced over it (decoded by seeking, a few tens of ms), or as many of them as
 // SPECTRUM_SCALE_READ_BUDGET allows; if that is under half of them, from windows spread
-// over the start of the file that SPECTRUM_SCALE_LINEAR_BUDGET reaches, if those are more. SPECTRUM_FLAT_SCALE if the bytes cannot be decoded
-// or ogg_links_playable refuses them. The live layer and the offline replay both call it on the
-// file's bytes, so both scale the spectrum identically.
+// over the start of the file that SPECTRUM_SCALE_LINEAR_BUDGET reaches, if those are more.
+// SPECTRUM_FLAT_SCALE if the bytes cannot be decoded or ogg_links_playable refuses them.
+// The live layer and the offline replay both call it on the file's bytes, so both scale
+// the spectrum identically.
 SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size);
 
 // measure_spectrum_scale run in a child process, so a decoder that crashes on crafted data
