@@ -2,7 +2,7 @@
 # WAV, Y4M and, where ffmpeg is installed, MP4).
 if(TARGET tiva-capture)
     tiva_test(test_capture ${PROJECT_SOURCE_DIR}/tests/test_capture.cpp)
-    target_link_libraries(test_capture PRIVATE tiva_capture_parts)
+    target_link_libraries(test_capture PRIVATE tiva_capture_parts tiva_test_picture)
     target_compile_definitions(test_capture PRIVATE TIVA_CAPTURE="$<TARGET_FILE:tiva-capture>")
     add_dependencies(test_capture tiva-capture)
 endif()

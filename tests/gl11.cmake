@@ -8,7 +8,7 @@ if(TIVA_GL_LAYER)
         "Build folder of the default (system GL 1.1) build, for the layer's equivalence test")
     if(TARGET tiva-capture)
         add_executable(test_gl11_equivalence ${PROJECT_SOURCE_DIR}/tests/test_gl11_equivalence.cpp)
-        target_link_libraries(test_gl11_equivalence PRIVATE GTest::gtest_main PNG::PNG)
+        target_link_libraries(test_gl11_equivalence PRIVATE GTest::gtest_main tiva_test_picture)
         target_compile_definitions(test_gl11_equivalence PRIVATE
             TIVA_LAYER_CAPTURE="$<TARGET_FILE:tiva-capture>"
             TIVA_REFERENCE_CAPTURE="${TIVA_REFERENCE_BUILD}/tiva-capture")

@@ -2,7 +2,6 @@
 // run on the generated data: identical bytes on every run, a range and stills that match the
 // frames of a longer capture, the logo, the WAV, the Y4M and the MP4.
 
-#include <png.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -46,19 +45,6 @@ static RunResult run_capture(const std::string& args, const std::string& env = "
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.err = read_file(err_path);
     return r;
-}
-
-static bool read_png(const std::string& path, Picture* picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
 }
 
 static bool read_jpeg(const std::string& path, Picture* picture)

@@ -4,13 +4,14 @@
 // any channel is more than 8 of 255 apart; at most 1 % of a frame may differ (scene_2: below).
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "picture.h"
 
 #ifndef TIVA_LAYER_CAPTURE
 #error "TIVA_LAYER_CAPTURE must name the layer build's tiva-capture"
@@ -53,26 +54,8 @@ static const Moment moments[] = {
     {"end", 95.125, DIFFERING_PIXELS_MAX},
 };
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-};
-
 // ---------------------------------------------------------------------------------------
 // Helpers
-
-static bool read_png(const std::string& path, Picture* picture)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
-}
 
 static bool still(const char* capture, double seconds, const std::string& out)
 {

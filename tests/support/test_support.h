@@ -7,17 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "picture.h"
 #include "scaffold.h"
 
 struct Rgb {
     int r, g, b;
-};
-
-// A picture as packed RGB bytes, three per pixel: rows top first when read from a file,
-// bottom first when read back from GL.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
 };
 
 // One pixel of the back buffer, window coordinates with (0, 0) at the lower left.
