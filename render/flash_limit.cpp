@@ -25,6 +25,7 @@ constexpr int SAMPLE_STEP = 4;
 constexpr int SAMPLE_COLUMNS = SCREEN_WIDTH / SAMPLE_STEP;
 constexpr int SAMPLE_ROWS = SCREEN_HEIGHT / SAMPLE_STEP;
 constexpr size_t SAMPLES = static_cast<size_t>(SAMPLE_COLUMNS) * SAMPLE_ROWS;
+constexpr size_t FRAME_BYTES = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT * 4; // RGBA
 
 // A frame is held short of a transition by margins, so that the sampling cannot complete one
 // the limiter did not count.
@@ -48,8 +49,6 @@ static int32_t last_ms = -1;
 
 // ---------------------------------------------------------------------------------------
 // Helpers
-
-constexpr size_t FRAME_BYTES = static_cast<size_t>(SCREEN_WIDTH) * SCREEN_HEIGHT * 4;
 
 // The samples of a whole RGBA frame, packed RGB.
 static void take_samples(const std::vector<unsigned char>& rgba, std::vector<unsigned char>* rgb)
@@ -237,5 +236,4 @@ void limit_flashes(int32_t ms)
     FlashTurns turns = measure_flash_step(&shown_meter, shown_rgb.data(), SAMPLE_COLUMNS, SAMPLE_ROWS);
     if (turns.mean_turn) mean_turns.push_back(ms);
     if (std::max(turns.rise_share, turns.fall_share) >= COUNT_AREA) area_turns.push_back(ms);
-
 }
