@@ -27,7 +27,7 @@ import browser  # noqa: E402
 # many frames built it (measured 7 to 46 levels apart in the blocks below, at 3 to 10 frames
 # a second in the browser against tiva-capture's 100). Nor 34 s: scene_5 there flickers
 # between whole pictures from one frame to the next (measured 12 to 25.5 levels apart). The
-# four kept measured 0.5 to 6 levels apart.
+# four kept measured 0.5 to 18 levels apart over three runs.
 COMPARE_MS = [8000, 16000, 38000, 42000]
 MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
 LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
