@@ -1,7 +1,8 @@
 #!/bin/sh
-# Sets up the machine, builds the demo, its data and its tests, and runs every test
-# against a private Xvfb: first the Release build, then again under AddressSanitizer
-# and UndefinedBehaviorSanitizer. Exits non-zero on any failure.
+# Sets up the machine, builds the demo, its data and its tests, and runs every test on
+# private Xvfb displays: of the Release build, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, of the GL layer's build, and the browser build's page.
+# Exits non-zero on any failure; prints each stage's and each lane's time at the end.
 set -eu
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -25,49 +26,43 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 end_stage "Release build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
-cmake --build build-asan -j"$jobs"
-end_stage "sanitizer build"
-# The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
-# for stills compared with the Release build's, whose data/ it reads).
-cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON -DTIVA_REFERENCE_BUILD="$ROOT/build"
-cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
-end_stage "GL layer build"
 
 . ./scripts/xvfb.sh
-trap stop_xvfb EXIT INT TERM
-start_xvfb 640x480x24
-echo "Testing on Xvfb display $DISPLAY"
 
 # Tests play through SDL's dummy driver: a real-time clock with no sound card.
 export SDL_AUDIODRIVER=dummy
 
-# run_pass <log> <command...>: runs the command on an Xvfb of its own, so that two passes side
-# by side cannot answer, cover or resize each other's windows; all it prints goes to <log>, and
-# the seconds it took to <log>.seconds.
-run_pass()
+# The tests run in lanes side by side, each started as soon as its build is done: for each
+# build, the tests that draw (they keep the cores busy) and the tests labelled real_time
+# (they mostly wait on music or windows, and their demo is paced, see tests/support/e2e.sh).
+# Each lane has an Xvfb of its own, so that no lane can answer, cover or resize another's
+# windows. The lanes that draw and the builds run at a lower priority than the real-time
+# lanes, whose clocks are measured against the wall clock. All a lane prints goes to its log,
+# printed when every lane is done, and its time to <log>.seconds.
+logs=$(mktemp -d)
+lane_pids=""
+# lane <log> <niceness> <command...>
+lane()
 {
     log=$1
-    shift
+    niceness=$2
+    shift 2
     (
         trap stop_xvfb EXIT
         start_xvfb 640x480x24 || exit 1
         echo "Testing on Xvfb display $DISPLAY"
-        pass_start=$(date +%s)
+        lane_start=$(date +%s)
         status=0
-        "$@" || status=1
-        echo $(($(date +%s) - pass_start)) >"$log.seconds"
+        nice -n "$niceness" "$@" || status=1
+        echo $(($(date +%s) - lane_start)) >"$log.seconds"
         exit $status
-    ) >"$log" 2>&1
+    ) >"$log" 2>&1 &
+    lane_pids="$lane_pids $!"
 }
 
-release_pass()
-{
-    status=0
-    ctest --test-dir build --output-on-failure --timeout 900 || status=1
-    ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11' || status=1
-    return $status
-}
+ctest_release="ctest --test-dir build --output-on-failure --timeout 900"
+lane "$logs/1-release-drawing" 5 $ctest_release -LE real_time
+lane "$logs/2-release-real-time" 0 $ctest_release -L real_time
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime can take an ordinary dynamic TLS
@@ -75,42 +70,55 @@ release_pass()
 # checker's tracer then dies with "Tracer caught signal 11" at exit, about one run in two once
 # the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
 # Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
-# one real-time play of the whole soundtrack): they run in the Release pass only.
-sanitizer_pass()
-{
-    ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0" \
-    LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0" \
-    UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-        ctest --test-dir build-asan --output-on-failure --timeout 1800 -LE not_sanitized
-}
+# one real-time play of the whole soundtrack): they run in the Release lanes only.
+nice -n 10 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
+nice -n 10 cmake --build build-asan -j"$jobs"
+end_stage "sanitizer build"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest_sanitized="ctest --test-dir build-asan --output-on-failure --timeout 1800"
+lane "$logs/3-sanitized-drawing" 5 $ctest_sanitized -LE "not_sanitized|real_time"
+lane "$logs/4-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
+unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-# The two passes side by side: many tests wait on real-time music (the end of the music
-# ending the binary, the clock's pace), so the other pass draws meanwhile. Each prints when
-# both are done.
-failed=0
-logs=$(mktemp -d)
-run_pass "$logs/release" release_pass &
-release_pid=$!
-run_pass "$logs/sanitizer" sanitizer_pass &
-sanitizer_pid=$!
-wait $release_pid || failed=1
-wait $sanitizer_pid || failed=1
-cat "$logs/release" "$logs/sanitizer"
-end_stage "tests, both passes"
-stage_times="$stage_times$(printf '  %-26s %4s s' "Release and GL layer pass" "$(cat "$logs/release.seconds" 2>/dev/null)")
-$(printf '  %-26s %4s s' "sanitizer pass" "$(cat "$logs/sanitizer.seconds" 2>/dev/null)")
-"
-rm -rf "$logs"
+# The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
+# for stills compared with the Release build's, whose data/ it reads).
+nice -n 10 cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON \
+    -DTIVA_REFERENCE_BUILD="$ROOT/build"
+nice -n 10 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
+end_stage "GL layer build"
+lane "$logs/5-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
 
 # The browser build, and its page in headless Chromium against the desktop build's stills
-# (web/test_page.py). TIVA_SKIP_WEB=1 leaves it out.
+# (web/test_page.py), a lane of its own. TIVA_SKIP_WEB=1 leaves it out.
 if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
-    ./web.sh build build-web || failed=1
-    cmake --build build -j"$jobs" --target tiva-capture test_sound_make_ogg
-    /usr/bin/python3 web/test_page.py build-web build/tiva-capture build/test_sound_make_ogg ||
-        failed=1
-    end_stage "browser build and page"
+    if nice -n 10 ./web.sh build build-web; then
+        lane "$logs/6-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
+            build/tiva-capture build/test_sound_make_ogg
+    else
+        echo "The browser build failed."
+        web_failed=1
+    fi
+    end_stage "browser build"
 fi
+
+failed=${web_failed:-0}
+for pid in $lane_pids; do
+    wait "$pid" || failed=1
+done
+end_stage "tests, waited for after the builds"
+lane_times=""
+for log in "$logs"/*; do
+    case $log in *.seconds) continue ;; esac
+    echo
+    echo "=== ${log##*/}"
+    cat "$log"
+    lane_times="$lane_times$(printf '  lane %-21s %4s s' "${log##*/}" "$(cat "$log.seconds" 2>/dev/null)")
+"
+done
+rm -rf "$logs"
+stage_times="$stage_times$lane_times"
 
 echo
 echo "Stage times:"

@@ -19,6 +19,6 @@ add_test(NAME install_end_to_end
 add_test(NAME package_contents
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/package_contents.sh ${CMAKE_BINARY_DIR}
                  ${PROJECT_VERSION} ${PROJECT_SOURCE_DIR} ${CMAKE_CPACK_COMMAND})
-set_tests_properties(command_line_table install_end_to_end PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)
+tiva_real_time_test(command_line_table install_end_to_end)
 # The package's files and dependencies are the same with or without the sanitizers.
 set_tests_properties(package_contents PROPERTIES LABELS not_sanitized)

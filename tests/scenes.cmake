@@ -10,5 +10,6 @@ add_test(NAME demo_end_to_end
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(demo_end_to_end PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR} TIMEOUT 240
                      LABELS not_sanitized)
+tiva_real_time_test(demo_end_to_end)
 tiva_test(test_scene_pictures tests/test_scene_pictures.cpp)
 target_link_libraries(test_scene_pictures PRIVATE tiva_offline)

@@ -7,3 +7,4 @@ add_test(NAME shell_end_to_end
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/shell_end_to_end.sh $<TARGET_FILE:tiva>
                  ${PROJECT_SOURCE_DIR})
 set_tests_properties(shell_end_to_end PROPERTIES WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+tiva_real_time_test(shell_end_to_end)

@@ -10,7 +10,7 @@ target_link_libraries(test_sound_make_ogg PRIVATE tiva_test_ogg)
 
 tiva_test(test_sound ${PROJECT_SOURCE_DIR}/tests/test_sound.cpp)
 target_link_libraries(test_sound PRIVATE tiva_test_ogg)
-set_tests_properties(test_sound PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)
+tiva_real_time_test(test_sound) # its clock's pace is measured against the wall clock
 
 # The real demo binary: the end of the music ends it with status 0 (30 runs of a 1 s file),
 # and every music file it cannot play prints exactly its lines while it keeps drawing.
@@ -25,8 +25,7 @@ add_test(NAME sound_failures
 add_test(NAME sound_end_hidden
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_end_hidden.sh $<TARGET_FILE:tiva>
                  $<TARGET_FILE:test_sound_make_ogg> ${PROJECT_SOURCE_DIR} ${TIVA_DATA_DIR} 3)
-set_tests_properties(sound_end_exit sound_failures sound_end_hidden
-                     PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy)
+tiva_real_time_test(sound_end_exit sound_failures sound_end_hidden)
 # Writes one crafted file of the crafted-file corpus (tests/make_sound_corpus.sh).
 add_executable(test_sound_craft_ogg ${PROJECT_SOURCE_DIR}/tests/test_sound_craft_ogg.cpp)
 target_link_libraries(test_sound_craft_ogg PRIVATE tiva_test_ogg)

@@ -11,6 +11,8 @@ data=$3
 craft_ogg=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/e2e.sh"
+# A demo that goes on drawing is told by the core it keeps busy: its swaps are not paced here.
+unset TIVA_SWAP_PACE
 make_work_dir failures
 
 # Starts the demo in $work, answers the question; leaves its pid in $pid.

@@ -20,3 +20,4 @@ add_dependencies(test_textures_assets texture_probe data_pictures)
 add_test(NAME textures_end_to_end
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/textures_end_to_end.sh $<TARGET_FILE:tiva>
                  ${PROJECT_SOURCE_DIR} ${TIVA_DATA_DIR})
+tiva_real_time_test(textures_end_to_end)

@@ -18,6 +18,9 @@ make_work_dir()
 # start_demo <program> <folder> <seconds> <stdout file> <stderr file> [argument...]
 # Starts the program in the background from folder, ended by timeout after that many seconds
 # (status 124), its streams in the two files (one file when both name the same); sets pid.
+# With TIVA_SWAP_PACE naming the pacing library, the program (not timeout) preloads it: it
+# swaps at most 15 times a second. A sanitized program then does not have its sanitizer's
+# runtime first among the libraries it loads, which is harmless here and only checked.
 start_demo()
 {
     program=$1
@@ -26,10 +29,16 @@ start_demo()
     out=$4
     err=$5
     shift 5
-    if [ "$out" = "$err" ]; then
-        (cd "$folder" && exec timeout "$limit" "$program" "$@" >"$out" 2>&1) &
+    if [ -n "${TIVA_SWAP_PACE:-}" ]; then
+        set -- env LD_PRELOAD="$TIVA_SWAP_PACE" \
+            ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$program" "$@"
     else
-        (cd "$folder" && exec timeout "$limit" "$program" "$@" >"$out" 2>"$err") &
+        set -- "$program" "$@"
+    fi
+    if [ "$out" = "$err" ]; then
+        (cd "$folder" && exec timeout "$limit" "$@" >"$out" 2>&1) &
+    else
+        (cd "$folder" && exec timeout "$limit" "$@" >"$out" 2>"$err") &
     fi
     pid=$!
 }

@@ -1,0 +1,52 @@
+// Preloaded (LD_PRELOAD) into the demo by the end-to-end scripts that wait on its music or
+// its window: a buffer swap returns no sooner than a fifteenth of a second after the last
+// one, as if the display swapped 15 times a second. Xvfb has no vertical blank, so the demo
+// would draw frames nobody looks at as fast as the cores allow (its intro alone keeps both
+// busy) and take them from the tests running beside it. Those scripts check how the demo
+// starts and ends, its keys and its window, which no frame rate changes: its clock is the
+// music's, and its frames are judged by the tests that draw them offline.
+
+#include <GL/glx.h>
+#include <dlfcn.h>
+
+#include <ctime>
+
+namespace {
+
+constexpr long SWAP_PERIOD_NS = 1000000000L / 15;
+
+using SwapFunc = void (*)(Display*, GLXDrawable);
+
+timespec next_swap; // the earliest moment the next swap may return
+
+void add_ns(timespec* t, long ns)
+{
+    t->tv_nsec += ns;
+    while (t->tv_nsec >= 1000000000L) {
+        t->tv_nsec -= 1000000000L;
+        t->tv_sec++;
+    }
+}
+
+bool earlier(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+} // namespace
+
+extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
+{
+    static SwapFunc real_swap = reinterpret_cast<SwapFunc>(dlsym(RTLD_NEXT, "glXSwapBuffers"));
+    if (real_swap) real_swap(display, drawable);
+
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (earlier(now, next_swap)) {
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_swap, nullptr);
+        add_ns(&next_swap, SWAP_PERIOD_NS);
+    } else { // a slow frame: the next period starts now, with no catching up
+        next_swap = now;
+        add_ns(&next_swap, SWAP_PERIOD_NS);
+    }
+}
