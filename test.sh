@@ -36,9 +36,11 @@ export SDL_AUDIODRIVER=dummy
 # build, the tests that draw (they keep the cores busy) and the tests labelled real_time
 # (they mostly wait on music or windows, and their demo is paced, see tests/support/e2e.sh).
 # Each lane has an Xvfb of its own, so that no lane can answer, cover or resize another's
-# windows. The lanes that draw and the builds run at a lower priority than the real-time
-# lanes, whose clocks are measured against the wall clock. All a lane prints goes to its log,
-# printed when every lane is done, and its time to <log>.seconds.
+# windows. Priorities: the sanitizer build and its drawing lane are the longest chain and
+# the real-time lanes measure their clocks against the wall clock, so they come first; the
+# Release drawing lane, which has time to spare, and the later builds yield to them.
+# All a lane prints goes to its log, printed when every lane is done; its wall time and the
+# processor time of all it ran go to <log>.seconds.
 logs=$(mktemp -d)
 lane_pids=""
 # lane <log> <niceness> <command...>
@@ -54,14 +56,16 @@ lane()
         lane_start=$(date +%s)
         status=0
         nice -n "$niceness" "$@" || status=1
-        echo $(($(date +%s) - lane_start)) >"$log.seconds"
+        # the second line of times: user and system time of the lane's children
+        cpu=$(times | sed -n 2p | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+        echo "$(($(date +%s) - lane_start)) s, processor $cpu s" >"$log.seconds"
         exit $status
     ) >"$log" 2>&1 &
     lane_pids="$lane_pids $!"
 }
 
 ctest_release="ctest --test-dir build --output-on-failure --timeout 900"
-lane "$logs/1-release-drawing" 5 $ctest_release -LE real_time
+lane "$logs/1-release-drawing" 10 $ctest_release -LE real_time
 lane "$logs/2-release-real-time" 0 $ctest_release -L real_time
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
@@ -71,29 +75,29 @@ lane "$logs/2-release-real-time" 0 $ctest_release -L real_time
 # the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
 # Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
 # one real-time play of the whole soundtrack): they run in the Release lanes only.
-nice -n 10 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
-nice -n 10 cmake --build build-asan -j"$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
+cmake --build build-asan -j"$jobs"
 end_stage "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest_sanitized="ctest --test-dir build-asan --output-on-failure --timeout 1800"
-lane "$logs/3-sanitized-drawing" 5 $ctest_sanitized -LE "not_sanitized|real_time"
+lane "$logs/3-sanitized-drawing" 0 $ctest_sanitized -LE "not_sanitized|real_time"
 lane "$logs/4-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 # The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
 # for stills compared with the Release build's, whose data/ it reads).
-nice -n 10 cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON \
+nice -n 5 cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON \
     -DTIVA_REFERENCE_BUILD="$ROOT/build"
-nice -n 10 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
+nice -n 5 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
 end_stage "GL layer build"
 lane "$logs/5-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
 
 # The browser build, and its page in headless Chromium against the desktop build's stills
 # (web/test_page.py), a lane of its own. TIVA_SKIP_WEB=1 leaves it out.
 if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
-    if nice -n 10 ./web.sh build build-web; then
+    if nice -n 5 ./web.sh build build-web; then
         lane "$logs/6-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
             build/tiva-capture build/test_sound_make_ogg
     else
@@ -114,7 +118,7 @@ for log in "$logs"/*; do
     echo
     echo "=== ${log##*/}"
     cat "$log"
-    lane_times="$lane_times$(printf '  lane %-21s %4s s' "${log##*/}" "$(cat "$log.seconds" 2>/dev/null)")
+    lane_times="$lane_times$(printf '  lane %-21s %s' "${log##*/}" "$(cat "$log.seconds" 2>/dev/null)")
 "
 done
 rm -rf "$logs"
