@@ -36,13 +36,13 @@ export SDL_AUDIODRIVER=dummy
 # build, the tests that draw (they keep the cores busy) and the tests labelled real_time
 # (they mostly wait on music or windows, and their demo is paced, see tests/support/e2e.sh).
 # Each lane has an Xvfb of its own, so that no lane can answer, cover or resize another's
-# windows. Priorities: the sanitizer build and its drawing lane are the longest chain and
-# the real-time lanes measure their clocks against the wall clock, so they come first; the
-# Release drawing lane, which has time to spare, and the later builds yield to them.
+# windows. The real-time lanes measure their clocks against the wall clock: the builds and
+# the drawing lanes run at a lower priority than theirs.
 # All a lane prints goes to its log, printed when every lane is done; its wall time and the
 # processor time of all it ran go to <log>.seconds.
 logs=$(mktemp -d)
 lane_pids=""
+failed=0
 # lane <log> <niceness> <command...>
 lane()
 {
@@ -56,8 +56,11 @@ lane()
         lane_start=$(date +%s)
         status=0
         nice -n "$niceness" "$@" || status=1
-        # the second line of times: user and system time of the lane's children
-        cpu=$(times | sed -n 2p | awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
+        # the second line of times: user and system time of this shell's children (not in a
+        # command substitution, whose own shell has none)
+        times >"$log.times"
+        cpu=$(sed -n 2p "$log.times" |
+            awk '{ split($1, u, "m"); split($2, s, "m"); printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
         echo "$(($(date +%s) - lane_start)) s, processor $cpu s" >"$log.seconds"
         exit $status
     ) >"$log" 2>&1 &
@@ -65,7 +68,7 @@ lane()
 }
 
 ctest_release="ctest --test-dir build --output-on-failure --timeout 900"
-lane "$logs/1-release-drawing" 10 $ctest_release -LE real_time
+lane "$logs/1-release-drawing" 5 $ctest_release -LE real_time
 lane "$logs/2-release-real-time" 0 $ctest_release -L real_time
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
@@ -75,14 +78,15 @@ lane "$logs/2-release-real-time" 0 $ctest_release -L real_time
 # the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
 # Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
 # one real-time play of the whole soundtrack): they run in the Release lanes only.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON
-cmake --build build-asan -j"$jobs"
+nice -n 5 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON \
+    -DTIVA_BUILD_BENCHMARKS=OFF
+nice -n 5 cmake --build build-asan -j"$jobs"
 end_stage "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest_sanitized="ctest --test-dir build-asan --output-on-failure --timeout 1800"
-lane "$logs/3-sanitized-drawing" 0 $ctest_sanitized -LE "not_sanitized|real_time"
+lane "$logs/3-sanitized-drawing" 5 $ctest_sanitized -LE "not_sanitized|real_time"
 lane "$logs/4-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
@@ -94,27 +98,37 @@ nice -n 5 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equiva
 end_stage "GL layer build"
 lane "$logs/5-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
 
-# The browser build, and its page in headless Chromium against the desktop build's stills
-# (web/test_page.py), a lane of its own. TIVA_SKIP_WEB=1 leaves it out.
+# The browser build meanwhile. TIVA_SKIP_WEB=1 leaves it out.
+web_built=0
 if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
     if nice -n 5 ./web.sh build build-web; then
-        lane "$logs/6-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
-            build/tiva-capture build/test_sound_make_ogg
+        web_built=1
     else
         echo "The browser build failed."
-        web_failed=1
+        failed=1
     fi
     end_stage "browser build"
 fi
 
-failed=${web_failed:-0}
 for pid in $lane_pids; do
     wait "$pid" || failed=1
 done
 end_stage "tests, waited for after the builds"
+
+# The page in headless Chromium against the desktop build's stills (web/test_page.py), once
+# every other lane is done: where the demo draws over its last frame, the picture at a given
+# moment depends on the frame rate the page reaches, which the other lanes would lower.
+if [ $web_built -eq 1 ]; then
+    lane_pids=""
+    lane "$logs/6-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
+        build/tiva-capture build/test_sound_make_ogg
+    wait $lane_pids || failed=1
+    end_stage "browser page"
+fi
+
 lane_times=""
 for log in "$logs"/*; do
-    case $log in *.seconds) continue ;; esac
+    case $log in *.seconds | *.times) continue ;; esac
     echo
     echo "=== ${log##*/}"
     cat "$log"

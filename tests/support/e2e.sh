@@ -19,7 +19,7 @@ make_work_dir()
 # Starts the program in the background from folder, ended by timeout after that many seconds
 # (status 124), its streams in the two files (one file when both name the same); sets pid.
 # With TIVA_SWAP_PACE naming the pacing library, the program (not timeout) preloads it: it
-# swaps at most 15 times a second. A sanitized program then does not have its sanitizer's
+# swaps at most 10 times a second. A sanitized program then does not have its sanitizer's
 # runtime first among the libraries it loads, which is harmless here and only checked.
 start_demo()
 {

@@ -1,6 +1,6 @@
 // Preloaded (LD_PRELOAD) into the demo by the end-to-end scripts that wait on its music or
-// its window: a buffer swap returns no sooner than a fifteenth of a second after the last
-// one, as if the display swapped 15 times a second. Xvfb has no vertical blank, so the demo
+// its window: a buffer swap returns no sooner than a tenth of a second after the last
+// one, as if the display swapped 10 times a second. Xvfb has no vertical blank, so the demo
 // would draw frames nobody looks at as fast as the cores allow (its intro alone keeps both
 // busy) and take them from the tests running beside it. Those scripts check how the demo
 // starts and ends, its keys and its window, which no frame rate changes: its clock is the
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr long SWAP_PERIOD_NS = 1000000000L / 15;
+constexpr long SWAP_PERIOD_NS = 1000000000L / 10;
 
 using SwapFunc = void (*)(Display*, GLXDrawable);
 
