@@ -26,23 +26,44 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 end_stage "Release build"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON \
+    -DTIVA_BUILD_BENCHMARKS=OFF
+cmake --build build-asan -j"$jobs"
+end_stage "sanitizer build"
+# The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
+# for stills compared with the Release build's, whose data/ it reads).
+cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON \
+    -DTIVA_REFERENCE_BUILD="$ROOT/build"
+cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
+end_stage "GL layer build"
+# The browser build. TIVA_SKIP_WEB=1 leaves it and its page out.
+failed=0
+web_built=0
+if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
+    if ./web.sh build build-web; then
+        web_built=1
+    else
+        echo "The browser build failed."
+        failed=1
+    fi
+    end_stage "browser build"
+fi
 
 . ./scripts/xvfb.sh
 
 # Tests play through SDL's dummy driver: a real-time clock with no sound card.
 export SDL_AUDIODRIVER=dummy
 
-# The tests run in lanes side by side, each started as soon as its build is done: for each
-# build, the tests that draw (they keep the cores busy) and the tests labelled real_time
-# (they mostly wait on music or windows, and their demo is paced, see tests/support/e2e.sh).
-# Each lane has an Xvfb of its own, so that no lane can answer, cover or resize another's
-# windows. The real-time lanes measure their clocks against the wall clock: the builds and
-# the drawing lanes run at a lower priority than theirs.
+# Once everything is built, the tests run in lanes side by side: for each desktop build, the
+# tests that draw (they keep the cores busy) and the tests labelled real_time (they mostly
+# wait on music or windows, and their demo is paced, see tests/support/e2e.sh); and the GL
+# layer's tests. Each lane has an Xvfb of its own, so that no lane can answer, cover or resize
+# another's windows. The real-time lanes measure their clocks against the wall clock: the
+# drawing lanes run at a lower priority than theirs.
 # All a lane prints goes to its log, printed when every lane is done; its wall time and the
 # processor time of all it ran go to <log>.seconds.
 logs=$(mktemp -d)
 lane_pids=""
-failed=0
 # lane <log> <niceness> <command...>
 lane()
 {
@@ -78,10 +99,6 @@ lane "$logs/2-release-real-time" 0 $ctest_release -L real_time
 # the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
 # Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
 # one real-time play of the whole soundtrack): they run in the Release lanes only.
-nice -n 5 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON \
-    -DTIVA_BUILD_BENCHMARKS=OFF
-nice -n 5 cmake --build build-asan -j"$jobs"
-end_stage "sanitizer build"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -90,34 +107,17 @@ lane "$logs/3-sanitized-drawing" 5 $ctest_sanitized -LE "not_sanitized|real_time
 lane "$logs/4-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-# The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
-# for stills compared with the Release build's, whose data/ it reads).
-nice -n 5 cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON \
-    -DTIVA_REFERENCE_BUILD="$ROOT/build"
-nice -n 5 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
-end_stage "GL layer build"
 lane "$logs/5-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
-
-# The browser build meanwhile. TIVA_SKIP_WEB=1 leaves it out.
-web_built=0
-if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
-    if nice -n 5 ./web.sh build build-web; then
-        web_built=1
-    else
-        echo "The browser build failed."
-        failed=1
-    fi
-    end_stage "browser build"
-fi
 
 for pid in $lane_pids; do
     wait "$pid" || failed=1
 done
-end_stage "tests, waited for after the builds"
+end_stage "tests, in lanes"
 
 # The page in headless Chromium against the desktop build's stills (web/test_page.py), once
-# every other lane is done: where the demo draws over its last frame, the picture at a given
-# moment depends on the frame rate the page reaches, which the other lanes would lower.
+# every other lane is done: the overlay flash and two scenes draw from a sequence that moves
+# once a frame, so the picture at a given moment depends on the frame rate the page reaches,
+# which the other lanes would lower.
 if [ $web_built -eq 1 ]; then
     lane_pids=""
     lane "$logs/6-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
