@@ -23,17 +23,26 @@ run_start=$stage_start
 end_stage "packages"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# configure <build folder> <option...>: a new build folder gets Ninja, which builds this tree a
+# fifth faster than make on these two cores; one made earlier keeps the generator it has.
+configure()
+{
+    dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+        set -- -G Ninja "$@"
+    fi
+    cmake -S . -B "$dir" "$@"
+}
+configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j"$jobs"
 end_stage "Release build"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON \
-    -DTIVA_BUILD_BENCHMARKS=OFF
+configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON -DTIVA_BUILD_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 end_stage "sanitizer build"
 # The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
 # for stills compared with the Release build's, whose data/ it reads).
-cmake -S . -B build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON \
-    -DTIVA_REFERENCE_BUILD="$ROOT/build"
+configure build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON -DTIVA_REFERENCE_BUILD="$ROOT/build"
 cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
 end_stage "GL layer build"
 # The browser build. TIVA_SKIP_WEB=1 leaves it and its page out.
