@@ -14,7 +14,7 @@ libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-
 # libpng-dev, ffmpeg: tiva-capture. dpkg-dev (dpkg-shlibdeps, dpkg-buildflags), file:
 # cpack -G DEB. lintian, appstream (appstreamcli), desktop-file-utils: the package's checks.
 # libgles-dev, libegl-dev: the second build, drawn through the GL 1.1 layer on OpenGL ES 2.0.
-# ninja-build: test.sh's three desktop builds (a fifth faster than make here).
+# ninja-build: test.sh's three desktop builds (faster than make here).
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file \
 lintian appstream desktop-file-utils libgles-dev libegl-dev libstb-dev ninja-build"
 # libstb-dev (above): test_web_decoders compares the browser build's decoders with the desktop's.
