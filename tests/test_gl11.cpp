@@ -417,6 +417,17 @@ TEST(Gl11Textures, RgbDataUnderRgbaHasAlphaOne)
     EXPECT_EQ(rgba[3], 255);
 }
 
+// Begins a triangle strip and gives the four corners of the window (both triangles front
+// facing); the caller ends it.
+static void begin_window_strip()
+{
+    glBegin(GL_TRIANGLE_STRIP);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(-1, 1);
+    glVertex2f(1, 1);
+}
+
 // A colour given before glBegin is one value for the whole primitive; one given between
 // glBegin and glEnd belongs to the vertices that follow it, and a colour after the last
 // vertex changes nothing drawn. A strip of four covers the window, both its triangles front
@@ -431,11 +442,7 @@ TEST(Gl11Drawing, ColourBeforeBeginIsOneValueColourInsideIsPerVertex)
         {"colour before glBegin",
          [] {
              glColor3f(0, 1, 0);
-             glBegin(GL_TRIANGLE_STRIP);
-             glVertex2f(-1, -1);
-             glVertex2f(1, -1);
-             glVertex2f(-1, 1);
-             glVertex2f(1, 1);
+             begin_window_strip();
              glEnd();
          },
          {0, 255, 0}, {0, 255, 0}},
@@ -456,11 +463,7 @@ TEST(Gl11Drawing, ColourBeforeBeginIsOneValueColourInsideIsPerVertex)
         {"colour after the last vertex",
          [] {
              glColor3f(0, 1, 0);
-             glBegin(GL_TRIANGLE_STRIP);
-             glVertex2f(-1, -1);
-             glVertex2f(1, -1);
-             glVertex2f(-1, 1);
-             glVertex2f(1, 1);
+             begin_window_strip();
              glColor3f(1, 0, 0);
              glEnd();
          },

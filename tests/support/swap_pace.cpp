@@ -42,11 +42,9 @@ extern "C" void glXSwapBuffers(Display* display, GLXDrawable drawable)
 
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (earlier(now, next_swap)) {
+    if (earlier(now, next_swap))
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next_swap, nullptr);
-        add_ns(&next_swap, SWAP_PERIOD_NS);
-    } else { // a slow frame: the next period starts now, with no catching up
-        next_swap = now;
-        add_ns(&next_swap, SWAP_PERIOD_NS);
-    }
+    else
+        next_swap = now; // a slow frame: the next period starts now, with no catching up
+    add_ns(&next_swap, SWAP_PERIOD_NS);
 }
