@@ -6,7 +6,7 @@
 # test_sound_make_ogg, which writes the short music. Checks, each printed with its figures:
 #   - the whole music: no console error or exception; frames lit (mean luminance) and moving
 #     at two moments; the clock advancing with the audio context, never ahead of what the
-#     context has played less its output latency, never backwards; frames at four music
+#     context has played less its output latency, never backwards; frames at three music
 #     times against tiva-capture's stills at the same times, within the tolerance below;
 #   - a 3 s music: its end ends the demo (status 0) with the closing screen; "Play again"
 #     plays again, and Escape ends that play.
@@ -26,9 +26,11 @@ import browser  # noqa: E402
 # Not 26 s: scene_1 there ripples the frame over itself, so how light it is depends on how
 # many frames built it (measured 7 to 46 levels apart in the blocks below, at 3 to 10 frames
 # a second in the browser against tiva-capture's 100). Nor 34 s: scene_5 there flickers
-# between whole pictures from one frame to the next (measured 12 to 25.5 levels apart). The
-# four kept measured 0.5 to 18 levels apart over three runs.
-COMPARE_MS = [8000, 16000, 38000, 42000]
+# between whole pictures from one frame to the next (measured 12 to 25.5 levels apart). Nor
+# 16 s: the intro's overlay flash there comes from the sequence that moves once a frame, and
+# measured 0.2 to 1.9 levels apart in some runs, 29.8 and 31.6 in others. The three kept
+# measured 0.4 to 18.7 levels apart.
+COMPARE_MS = [8000, 38000, 42000]
 MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
 LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
 MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart must exceed
