@@ -1,9 +1,9 @@
 #!/bin/sh
 # sound_failures.sh TIVA MAKE_OGG DATA_DIR CRAFT_OGG
 # Each music file the demo cannot play prints exactly its lines on standard output, and the
-# demo goes on drawing (its window stays and it keeps a core busy), silent, until Escape
-# ends it with status 0. With no sound device the
-# music plays silently in time and its end still ends the demo.
+# demo goes on drawing (its window stays and its frames go on being swapped), silent, until
+# Escape ends it with status 0. With no sound device the music plays silently in time and its
+# end still ends the demo.
 set -u
 tiva=$1
 make_ogg=$2
@@ -11,9 +11,14 @@ data=$3
 craft_ogg=$4
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/e2e.sh"
-# A demo that goes on drawing is told by the core it keeps busy: its swaps are not paced here.
-unset TIVA_SWAP_PACE
+# The pacing library counts the demo's swaps: a demo that goes on drawing swaps about 10 times
+# a second, one that hangs or waits does not.
+if [ -z "${TIVA_SWAP_PACE:-}" ]; then
+    echo "TIVA_SWAP_PACE must name the swap pacing library (ctest sets it)"
+    exit 1
+fi
 make_work_dir failures
+export TIVA_SWAP_COUNT="$work/swaps"
 
 # Starts the demo in $work, answers the question; leaves its pid in $pid.
 start_answered() {
@@ -21,10 +26,10 @@ start_answered() {
     sh "$here/support/answer_question.sh" No 30 || fail "$case: no question box"
 }
 
-# CPU ticks (1/100 s) the demo process has used: frames follow one another with no wait,
-# so a demo that draws keeps a core busy and one that hangs or waits does not.
-cpu_ticks() {
-    awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0
+# Swaps the demo has made so far.
+swaps() {
+    n=$(cat "$TIVA_SWAP_COUNT" 2>/dev/null)
+    echo "${n:-0}"
 }
 
 # Runs one failing case: $1 = expected standard output (printf format).
@@ -39,10 +44,10 @@ check_failure() {
         return
     fi
     [ -n "$(xdotool search --name '^TIVA$' 2>/dev/null)" ] || fail "$case: no TIVA window"
-    before=$(cpu_ticks "$demo")
+    before=$(swaps)
     sleep 1
-    after=$(cpu_ticks "$demo")
-    [ $((after - before)) -ge 20 ] || fail "$case: not drawing: $((after - before)) CPU ticks in 1 s"
+    after=$(swaps)
+    [ $((after - before)) -ge 5 ] || fail "$case: not drawing: $((after - before)) swaps in 1 s"
     xdotool mousemove 320 240 key Escape
     wait "$pid"
     status=$?
