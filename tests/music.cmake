@@ -1,4 +1,4 @@
-# The generated soundtrack: decoded and measured, and the generator run twice for identical bytes.
+# The generated soundtrack: decoded and measured, and the generator run again for identical bytes.
 tiva_test(test_music ${PROJECT_SOURCE_DIR}/tests/test_music.cpp)
 add_dependencies(test_music data_music)
 target_compile_definitions(test_music PRIVATE

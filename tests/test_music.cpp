@@ -195,15 +195,13 @@ TEST(Music, HitsLandOnTheBeatAt174Bpm)
     }
 }
 
+// The build has run the generator once already: a second run must write the very same bytes.
 TEST(Music, GeneratorIsDeterministic)
 {
-    const std::string a = "test_music_a.ogg", b = "test_music_b.ogg";
-    ASSERT_EQ(std::system((std::string("\"") + TIVA_MAKE_MUSIC + "\" " + a).c_str()), 0);
-    ASSERT_EQ(std::system((std::string("\"") + TIVA_MAKE_MUSIC + "\" " + b).c_str()), 0);
-    std::string first = read_file(a), second = read_file(b), built = read_file(TIVA_MUSIC_FILE);
-    std::remove(a.c_str());
-    std::remove(b.c_str());
-    ASSERT_GT(first.size(), 100000u);
-    EXPECT_TRUE(first == second) << "two runs differ";
-    EXPECT_TRUE(first == built) << "a fresh run differs from the built data file";
+    const std::string fresh = "test_music_fresh.ogg";
+    ASSERT_EQ(std::system((std::string("\"") + TIVA_MAKE_MUSIC + "\" " + fresh).c_str()), 0);
+    std::string again = read_file(fresh), built = read_file(TIVA_MUSIC_FILE);
+    std::remove(fresh.c_str());
+    ASSERT_GT(again.size(), 100000u);
+    EXPECT_TRUE(again == built) << "a fresh run differs from the built data file";
 }
