@@ -12,11 +12,18 @@ tiva_test(test_sound ${PROJECT_SOURCE_DIR}/tests/test_sound.cpp)
 target_link_libraries(test_sound PRIVATE tiva_test_ogg)
 tiva_real_time_test(test_sound) # its clock's pace is measured against the wall clock
 
-# The real demo binary: the end of the music ends it with status 0 (30 runs of a 1 s file),
-# and every music file it cannot play prints exactly its lines while it keeps drawing.
+# The real demo binary: the end of the music ends it with status 0 (30 runs of a 1 s file, as
+# a fault at the end, where the threads stop, may show in one run of many; the sanitized build,
+# whose runs cost half as much again, checks the same end in 10), and every music file it
+# cannot play prints exactly its lines while it keeps drawing.
+if(TIVA_SANITIZE)
+    set(end_runs 10)
+else()
+    set(end_runs 30)
+endif()
 add_test(NAME sound_end_exit
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_end_exit.sh $<TARGET_FILE:tiva>
-                 $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR} 30)
+                 $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR} ${end_runs})
 add_test(NAME sound_failures
          COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_failures.sh $<TARGET_FILE:tiva>
                  $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR}
