@@ -27,7 +27,13 @@ cmake --build build -j"$jobs" --target data_pictures data_music
 # Debian's emscripten 3.1.6 with this Node: without NODE_PATH, -O1 and up fail with
 # "Cannot find module 'acorn'".
 export NODE_PATH=/usr/share/nodejs
-emcmake cmake -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
+# A new build folder gets Ninja (32.6 s here for the whole build against 35.0 s with make).
+generator=""
+if [ ! -f build-emscripten/CMakeCache.txt ] && command -v ninja >/dev/null; then
+    generator="-G Ninja"
+fi
+# shellcheck disable=SC2086 # $generator is empty or two words
+emcmake cmake $generator -S . -B build-emscripten -DCMAKE_BUILD_TYPE=Release \
     -DTIVA_WEB_OUT="$out" -DTIVA_WEB_DATA="$ROOT/build/data" >/dev/null
 cmake --build build-emscripten -j"$jobs"
 echo "The demo's web folder: $out ($(du -sk "$out" | cut -f1) kB)"
