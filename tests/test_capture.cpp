@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,19 +329,23 @@ TEST(CaptureBinary, SameRangeSameBytes)
 {
     const struct {
         double from, to;
-    } ranges[] = {{24.0, 26.0}, {95.0, 95.5}};
-    for (auto range : ranges) {
+        std::set<int> scenes; // those the range must hold
+    } ranges[] = {{24.0, 26.0, {1, 4}}, {95.0, 95.5, {SCENE_END}}};
+    for (const auto& range : ranges) {
         std::string dirs[2];
         for (std::string& dir : dirs) {
             dir = make_temp_dir("tiva-capture-same-");
             char args[128];
-            std::snprintf(args, sizeof args, "--fps 30 --from %.2f --to %.2f --out ", range.from,
+            std::snprintf(args, sizeof args, "--fps 10 --from %.2f --to %.2f --out ", range.from,
                           range.to);
             RunResult r = run_capture(args + dir);
             ASSERT_EQ(r.status, 0) << r.err;
             EXPECT_NE(r.err.find("frames"), std::string::npos) << "progress bar: " << r.err;
         }
-        int64_t first = first_frame_at(range.from, 30), end = first_frame_at(range.to, 30);
+        int64_t first = first_frame_at(range.from, 10), end = first_frame_at(range.to, 10);
+        std::set<int> scenes;
+        for (int64_t n = first; n < end; n++) scenes.insert(scene_of(n, 10));
+        for (int scene : range.scenes) EXPECT_EQ(scenes.count(scene), 1u) << "scene " << scene;
         std::map<std::string, int> distinct;
         for (int64_t n = first; n < end; n++) {
             std::string a = read_file(frame_path(dirs[0], n));
