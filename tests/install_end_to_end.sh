@@ -33,15 +33,32 @@ missing=""
 for f in $expected; do [ -s "$prefix/$f" ] || missing="$missing $f"; done
 if [ -z "$missing" ]; then pass "installed: program, data, menu entry, metainfo, icons, man page, README, licence"; else fail "not installed:$missing"; fi
 
+# The share of the 640x480 frame in file $1 in the stand-in's magenta (red and blue high, green
+# low); sets lit.
+magenta_share()
+{
+    lit=$(convert "$1" -crop 640x480+0+0 -fx "r > 0.3 && b > 0.3 && g < 0.1" \
+        -format "%[fx:mean]" info: 2>/dev/null)
+}
+
 # Runs the installed demo from folder $2 with --window until its window shows, then Escape
-# (with $3, a picture of the screen is first taken into that file).
-# $1 = the prefix. Leaves its output in $work/out and sets status.
+# (with $3, pictures of the screen are first taken into that file, a second apart, until one
+# is lit by the stand-ins, or for ten seconds: a sanitized build beside other tests may take
+# seconds to draw its first frames). $1 = the prefix. Leaves its output in $work/out and
+# sets status.
 run_demo()
 {
     start_demo "$1/bin/tiva" "$2" 60 "$work/out" "$work/out" --window
     tiva_geometry >/dev/null || fail "$1 from $2: no TIVA window"
     sleep 1
-    [ $# -ge 3 ] && import -window root "$3" 2>/dev/null
+    if [ $# -ge 3 ]; then
+        for _ in $(seq 10); do
+            import -window root "$3" 2>/dev/null
+            magenta_share "$3"
+            awk -v f="${lit:-0}" 'BEGIN { exit !(f > 0.05) }' && break
+            sleep 1
+        done
+    fi
     press Escape
     wait_end $pid 20
     [ "$status" = running ] && kill $pid
@@ -111,9 +128,7 @@ if [ "$status" = 0 ] && [ "$said" = 15 ] && grep -qx "File Not Found" "$work/out
 else
     fail "no data: status $status, output: $(cat "$work/out")"
 fi
-# the share of the 640x480 frame in the stand-in's magenta (red and blue high, green low)
-lit=$(convert "$work/standin.png" -crop 640x480+0+0 -fx "r > 0.3 && b > 0.3 && g < 0.1" \
-    -format "%[fx:mean]" info: 2>/dev/null)
+magenta_share "$work/standin.png"
 if awk -v f="${lit:-0}" 'BEGIN { exit !(f > 0.05) }'; then
     pass "no data: stand-in pictures lit on $lit of the frame"
 else
