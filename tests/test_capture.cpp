@@ -444,13 +444,15 @@ TEST(CaptureBinary, StillsMatchACaptureFromTheStart)
 }
 
 // At 17.5 blocks the end scene has faded the logo half in: its letters darken the frame.
+// (At 10 fps: a still catches up on every frame before it, 96 s of them.)
 TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
 {
+    const int fps = 10;
     set_music_tempo(MUSIC_BPM);
     double seconds = ms_at_blocks(17.5) / 1000.0;
     std::string path = make_temp_dir("tiva-capture-logo-") + "/logo.png";
     char args[64];
-    std::snprintf(args, sizeof args, "--still %.4f --out ", seconds);
+    std::snprintf(args, sizeof args, "--fps %d --still %.4f --out ", fps, seconds);
     RunResult r = run_capture(args + path);
     ASSERT_EQ(r.status, 0) << r.err;
     Picture frame, logo_picture;
@@ -458,7 +460,7 @@ TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
     ASSERT_TRUE(read_jpeg("data/logo.jpg", &logo_picture));
 
     // the frame's clock: whole ms, then blocks; the logo quad zooms by 1 + 0.1 (t - 17)
-    int32_t ms = frame_ms(frame_on_screen(seconds, 60), 60);
+    int32_t ms = frame_ms(frame_on_screen(seconds, fps), fps);
     double t = blocks_at_ms(ms);
     double zoom = 1.0 + 0.1 * (t - 17.0);
     double letters = 0, background = 0;
