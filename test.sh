@@ -98,14 +98,17 @@ lane()
     lane_pids="$lane_pids $!"
 }
 
+# A lane runs its tests one after the other, on one core: the longest test of the tests that
+# draw, test_capture, has a lane of its own in each build, so that both cores stay busy to
+# the end. The Release build's real-time tests take 270 s of waiting one after the other,
+# longer than the lanes that draw: they are split in two lanes, the one full play of the
+# soundtrack (102 s) and the failing music files in the one, the rest in the other.
 ctest_release="ctest --test-dir build --output-on-failure --timeout 900"
-lane "$logs/1-release-drawing" 5 $ctest_release -LE real_time
-# The Release build's real-time tests take 270 s of waiting one after the other, longer than
-# the lanes that draw: they are split in two lanes, the one full play of the soundtrack
-# (102 s) and the failing music files in the one, the rest in the other.
+lane "$logs/1-release-drawing" 5 $ctest_release -LE real_time -E '^test_capture$'
+lane "$logs/2-release-capture" 5 $ctest_release -R '^test_capture$'
 release_long="^(demo_end_to_end|sound_failures|test_sound)$"
-lane "$logs/2-release-real-time" 0 $ctest_release -L real_time -R "$release_long"
-lane "$logs/3-release-real-time" 0 $ctest_release -L real_time -E "$release_long"
+lane "$logs/3-release-real-time" 0 $ctest_release -L real_time -R "$release_long"
+lane "$logs/4-release-real-time" 0 $ctest_release -L real_time -E "$release_long"
 
 # Leaks inside the X, GL, audio and codec system libraries are theirs, not ours.
 # intercept_tls_get_addr=0: this compiler's sanitizer runtime can take an ordinary dynamic TLS
@@ -118,11 +121,12 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest_sanitized="ctest --test-dir build-asan --output-on-failure --timeout 1800"
-lane "$logs/4-sanitized-drawing" 5 $ctest_sanitized -LE "not_sanitized|real_time"
-lane "$logs/5-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
+lane "$logs/5-sanitized-drawing" 5 $ctest_sanitized -LE "not_sanitized|real_time" -E '^test_capture$'
+lane "$logs/6-sanitized-capture" 5 $ctest_sanitized -R '^test_capture$'
+lane "$logs/7-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-lane "$logs/6-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
+lane "$logs/8-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
 
 for pid in $lane_pids; do
     wait "$pid" || failed=1
@@ -135,7 +139,7 @@ end_stage "tests, in lanes"
 # which the other lanes would lower.
 if [ $web_built -eq 1 ]; then
     lane_pids=""
-    lane "$logs/7-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
+    lane "$logs/9-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
         build/tiva-capture build/test_sound_make_ogg
     wait $lane_pids || failed=1
     end_stage "browser page"
