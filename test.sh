@@ -41,21 +41,34 @@ end_stage "Release build"
 configure build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIVA_SANITIZE=ON -DTIVA_BUILD_BENCHMARKS=OFF
 cmake --build build-asan -j"$jobs"
 end_stage "sanitizer build"
-# The GL 1.1 layer on OpenGL ES 2.0 and the browser build are built in lanes of their own
-# beside the tests, below.
+# The GL 1.1 layer on OpenGL ES 2.0: only what its tests run (its own logic, and tiva-capture
+# for stills compared with the Release build's, whose data/ it reads).
 configure build-gl11 -DCMAKE_BUILD_TYPE=Release -DTIVA_GL_LAYER=ON -DTIVA_REFERENCE_BUILD="$ROOT/build"
+cmake --build build-gl11 -j"$jobs" --target test_gl11 test_gl11_equivalence
+end_stage "GL layer build"
+# The browser build. TIVA_SKIP_WEB=1 leaves it and its page out.
 failed=0
+web_built=0
+if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
+    if ./web.sh build build-web; then
+        web_built=1
+    else
+        echo "The browser build failed."
+        failed=1
+    fi
+    end_stage "browser build"
+fi
 
 . ./scripts/xvfb.sh
 
 # Tests play through SDL's dummy driver: a real-time clock with no sound card.
 export SDL_AUDIODRIVER=dummy
 
-# Once the two desktop builds are made, the tests run in lanes side by side: for each, the
+# Once everything is built, the tests run in lanes side by side: for each desktop build, the
 # tests that draw (they keep the cores busy) and the tests labelled real_time (they mostly
 # wait on music or windows, and their demo is paced, see tests/support/e2e.sh); and the GL
-# layer's build and tests, and the browser build. Each lane has an Xvfb of its own, so that
-# no lane can answer, cover or resize another's windows. The real-time lanes measure their clocks against the wall clock: the
+# layer's tests. Each lane has an Xvfb of its own, so that no lane can answer, cover or resize
+# another's windows. The real-time lanes measure their clocks against the wall clock: the
 # drawing lanes run at a lower priority than theirs.
 # All a lane prints goes to its log, printed when every lane is done; its wall time and the
 # processor time of all it ran go to <log>.seconds.
@@ -70,7 +83,7 @@ lane()
     (
         trap stop_xvfb EXIT
         start_xvfb 640x480x24 || exit 1
-        echo "On Xvfb display $DISPLAY"
+        echo "Testing on Xvfb display $DISPLAY"
         lane_start=$(date +%s)
         status=0
         nice -n "$niceness" "$@" || status=1
@@ -82,8 +95,7 @@ lane()
         echo "$(($(date +%s) - lane_start)) s, processor $cpu s" >"$log.seconds"
         exit $status
     ) >"$log" 2>&1 &
-    lane_pid=$!
-    lane_pids="$lane_pids $lane_pid"
+    lane_pids="$lane_pids $!"
 }
 
 # A lane runs its tests one after the other, on one core: the longest test of the tests that
@@ -114,30 +126,12 @@ lane "$logs/6-sanitized-capture" 5 $ctest_sanitized -R '^test_capture$'
 lane "$logs/7-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanitized
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-# The real-time lanes mostly wait, and the lanes' tests run one at a time: the cores have
-# time to spare until the last lanes end. The GL layer's build and tests, and the browser
-# build, take it at the lowest priority. The GL layer's build: only what its tests run (its
-# own logic, and tiva-capture for stills compared with the Release build's, whose data/ it
-# reads).
-lane "$logs/8-gl-layer" 19 sh -c "cmake --build build-gl11 -j$jobs --target test_gl11 test_gl11_equivalence &&
-    ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'"
-# The browser build. TIVA_SKIP_WEB=1 leaves it and its page out.
-web_pid=""
-if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
-    lane "$logs/9-browser-build" 19 ./web.sh build build-web
-    web_pid=$lane_pid
-fi
+lane "$logs/8-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
 
-web_built=0
 for pid in $lane_pids; do
-    if wait "$pid"; then
-        [ "$pid" = "$web_pid" ] && web_built=1
-    else
-        [ "$pid" = "$web_pid" ] && echo "The browser build failed."
-        failed=1
-    fi
+    wait "$pid" || failed=1
 done
-end_stage "tests and builds, in lanes"
+end_stage "tests, in lanes"
 
 # The page in headless Chromium against the desktop build's stills (web/test_page.py), once
 # every other lane is done: the overlay flash and two scenes draw from a sequence that moves

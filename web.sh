@@ -20,9 +20,8 @@ case $out in /*) ;; *) out="$ROOT/$out" ;; esac
 ./scripts/setup.sh web
 
 jobs=$(nproc 2>/dev/null || echo 2)
-# The pictures and the music are made by the desktop's generators. A build folder already
-# configured is left as it is: test.sh makes this build beside tests that run from it.
-[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The pictures and the music are made by the desktop's generators.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$jobs" --target data_pictures data_music
 
 # Debian's emscripten 3.1.6 with this Node: without NODE_PATH, -O1 and up fail with
