@@ -22,6 +22,7 @@ export TIVA_SWAP_COUNT="$work/swaps"
 
 # Starts the demo in $work, answers the question; leaves its pid in $pid.
 start_answered() {
+    rm -f "$TIVA_SWAP_COUNT"
     start_demo "$tiva" "$work" 60 "$work/out.txt" "$work/err.txt"
     sh "$here/support/answer_question.sh" No 30 || fail "$case: no question box"
 }
@@ -44,6 +45,11 @@ check_failure() {
         return
     fi
     [ -n "$(xdotool search --name '^TIVA$' 2>/dev/null)" ] || fail "$case: no TIVA window"
+    # a slow start (the sanitized build beside other tests) may swap its first frame late
+    for _ in $(seq 200); do
+        [ -s "$TIVA_SWAP_COUNT" ] && break
+        sleep 0.1
+    done
     before=$(swaps)
     sleep 1
     after=$(swaps)
