@@ -116,7 +116,8 @@ lane "$logs/4-release-real-time" 0 $ctest_release -L real_time -E "$release_long
 # checker's tracer then dies with "Tracer caught signal 11" at exit, about one run in two once
 # the demo has played a few seconds. Without the interceptor, dynamic TLS is simply not scanned.
 # Tests labelled not_sanitized check nothing the sanitizers could add to (the packaging, the
-# one real-time play of the whole soundtrack): they run in the Release lanes only.
+# one real-time play of the whole soundtrack, the generated music's figures): they run in the
+# Release lanes only.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
