@@ -98,6 +98,18 @@ def scene_at(ms):
 NOT_COMPARED_SCENES = (1, 6)
 
 
+def exact_still(ms):
+    """A frame rate and a time for tiva-capture --still whose frame shows music time ms.
+
+    Frame n at fps shows floor(n * 1000 / fps) ms: the least rate from 10 up at which some
+    frame lands on ms, since a still catches up on every frame before it."""
+    for fps in range(10, 1001):
+        n = -(-ms * fps // 1000)  # the first frame at or after ms
+        if n * 1000 < (ms + 1) * fps:
+            return fps, (n + 0.5) / fps
+    raise AssertionError("1000 frames a second land on every ms")
+
+
 def save_snapshot(snapshot, path):
     with open(path, "wb") as f:
         f.write(base64.b64decode(snapshot["png"].split(",", 1)[1]))
@@ -163,15 +175,18 @@ def whole_music(page, url, work, capture):
         check(d > MOVING_MEAN, "moving at %d ms: %.1f levels from the frame at %d ms"
               % (frames[a][0], d, frames[b][0]))
 
-    # tiva-capture at 100 frames a second: the still is the frame of the 10 ms step the
-    # browser's frame time falls in
+    # tiva-capture's still of the very millisecond the browser's frame shows (see
+    # exact_still): a few ms early, the spectrum's window can miss a beat's attack that the
+    # browser's caught (at 38077 ms, 0.455 of luminance 7 ms early against 0.222 on time and
+    # 0.220 in the browser)
     for wanted_ms in COMPARE_MS:
         ms, rgb, path = frames[wanted_ms]
         if scene_at(ms) in NOT_COMPARED_SCENES:
             print("     frame at %d ms (scene_%d) not compared" % (ms, scene_at(ms)))
             continue
         still = os.path.join(work, "native_%05d.png" % ms)
-        subprocess.run([capture, "--fps", "100", "--still", "%.3f" % (ms / 1000.0),
+        fps, seconds = exact_still(ms)
+        subprocess.run([capture, "--fps", str(fps), "--still", "%.6f" % seconds,
                         "--out", still], check=True, cwd=os.path.dirname(capture),
                        stderr=subprocess.DEVNULL)
         native = rgb_of_png(still)
