@@ -6,8 +6,13 @@ target_compile_definitions(test_calibration PRIVATE TIVA_MUSIC_FILE="${TIVA_DATA
 # The whole demo drawn again with the flash limiter: a thousand frames of the same code the
 # first pass draws, so the sanitizers would add nothing (the limiter's own code runs under them
 # in the strobe tests); in the Release pass only.
-set_tests_properties(test_calibration PROPERTIES
-                     ENVIRONMENT "GTEST_FILTER=-Flashes.WholeDemoWithReducedFlashing*")
+set(calibration_filter "-Flashes.WholeDemoWithReducedFlashing*")
+if(TIVA_SANITIZE)
+    # Likewise the whole demo on low-passed music: the frame code the whole-demo look draws,
+    # on other music.
+    string(APPEND calibration_filter ":Look.MusicWithoutHighsStaysLit")
+endif()
+set_tests_properties(test_calibration PROPERTIES ENVIRONMENT "GTEST_FILTER=${calibration_filter}")
 add_test(NAME test_calibration_reduced_flashing
          COMMAND test_calibration --gtest_filter=Flashes.WholeDemoWithReducedFlashing*
          WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
