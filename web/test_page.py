@@ -22,15 +22,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser  # noqa: E402
 
 # Music times (ms) of the frames compared with the desktop's stills, and of the pairs
-# 150 ms apart that must differ ("moving").
-# Not 26 s: scene_1 there ripples the frame over itself, so how light it is depends on how
-# many frames built it (measured 7 to 46 levels apart in the blocks below, at 3 to 10 frames
-# a second in the browser against tiva-capture's 100). Nor 34 s: scene_5 there flickers
-# between whole pictures from one frame to the next (measured 12 to 25.5 levels apart). Nor
-# 16 s: the intro's overlay flash there comes from the sequence that moves once a frame, and
-# measured 0.2 to 1.9 levels apart in some runs, 29.8 and 31.6 in others. The three kept
-# measured 0.4 to 18.7 levels apart.
-COMPARE_MS = [8000, 38000, 42000]
+# 150 ms apart that must differ ("moving"). Compared: the intro at 8 s and 16 s and scene_2 at
+# 28.5 s, whose pictures follow the music time alone, the desktop's still being taken at the
+# browser frame's very millisecond (see exact_still); measured 0.1 to 0.9 levels apart in the
+# blocks below, in three runs. Not scene_1, scene_4 or scene_6 (see NOT_COMPARED_SCENES): scene_4
+# at 25 s and 42 s measured 7 to 26 levels apart. Nor 34 s: scene_5 there flickers between
+# whole pictures from one frame to the next (measured 12 to 25.5 levels apart). The last
+# moment also sets how long the page plays: 28.5 s, where 42 s took 14 s more.
+COMPARE_MS = [8000, 16000, 28500]
 MOVING_PAIRS = [(8000, 8150), (26000, 26150)]
 LIT_MEAN = 0.02      # below this mean luminance (0..1) a frame is near-black
 MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart must exceed
@@ -39,8 +38,8 @@ MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart
 # depends on how many frames came before (the overlay flash and two scenes draw from the
 # shared random sequence once a frame, the ripple alternates its rows by its call count, the
 # feedback scenes build on the frames drawn), and the browser draws fewer frames. Measured:
-# 0.2 to 17 levels (0..255) on the same moment, 48 to 103 between different moments; a
-# black frame is 40 or more from any of these.
+# 0.1 to 0.9 levels (0..255) at the moments compared, up to 26 in scene_4; 48 to 103 between
+# different moments; a black frame is 40 or more from any of these.
 COMPARE_BLOCKS = "16x12"
 COMPARE_BLOCK_MEAN = 25.0
 CLOCK_SLACK_MS = 5   # rounding of ms and of the context's clock
@@ -91,11 +90,11 @@ def scene_at(ms):
     return (17 * int(2 * t) - 5 * int(1.5 * t)) % 7
 
 
-# scene_1 lays its relief by two random draws a frame and scene_6 ripples the last frame over
-# itself: how they look at a moment depends on how many frames came before, so a browser
-# drawing a few frames a second on a loaded machine is not compared with them there
-# (measured 46 levels apart at 2 to 3 frames a second).
-NOT_COMPARED_SCENES = (1, 6)
+# scene_1 and scene_4 lay their reliefs by random draws once a frame and scene_6 ripples the
+# last frame over itself: how they look at a moment depends on how many frames came before, so
+# a browser drawing a few frames a second is not compared with them there (measured 46 levels
+# apart at 2 to 3 frames a second).
+NOT_COMPARED_SCENES = (1, 4, 6)
 
 
 def exact_still(ms):
