@@ -24,8 +24,8 @@ import browser  # noqa: E402
 # Music times (ms) of the frames compared with the desktop's stills, and of the pairs
 # 150 ms apart that must differ ("moving"). Compared: the intro at 8 s and 16 s and scene_2 at
 # 28.5 s, whose pictures follow the music time alone, the desktop's still being taken at the
-# browser frame's very millisecond (see exact_still); measured 0.1 to 0.9 levels apart in the
-# blocks below, in three runs. Not scene_1, scene_4 or scene_6 (see NOT_COMPARED_SCENES): scene_4
+# browser frame's very millisecond (see exact_still); measured 0.1 to 5.1 levels apart in the
+# blocks below, in six runs. Not scene_1, scene_4 or scene_6 (see NOT_COMPARED_SCENES): scene_4
 # at 25 s and 42 s measured 7 to 26 levels apart. Nor 34 s: scene_5 there flickers between
 # whole pictures from one frame to the next (measured 12 to 25.5 levels apart). The last
 # moment also sets how long the page plays: 28.5 s, where 42 s took 14 s more.
@@ -38,7 +38,7 @@ MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart
 # depends on how many frames came before (the overlay flash and two scenes draw from the
 # shared random sequence once a frame, the ripple alternates its rows by its call count, the
 # feedback scenes build on the frames drawn), and the browser draws fewer frames. Measured:
-# 0.1 to 0.9 levels (0..255) at the moments compared, up to 26 in scene_4; 48 to 103 between
+# 0.1 to 5.1 levels (0..255) at the moments compared, up to 26 in scene_4; 48 to 103 between
 # different moments; a black frame is 40 or more from any of these.
 COMPARE_BLOCKS = "16x12"
 COMPARE_BLOCK_MEAN = 25.0
