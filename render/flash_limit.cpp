@@ -4,8 +4,10 @@
 // counts in music time, so it holds at whatever rate the frames come.
 //
 // The frame is judged on a grid of samples, one pixel in SAMPLE_STEP x SAMPLE_STEP, so a frame
-// the limiter leaves alone costs one read-back and a pass over the samples; only a frame it
-// holds back is blended whole and drawn again.
+// the limiter leaves alone costs a read-back of the sample rows and a pass over the samples;
+// only a frame it holds back is blended whole and drawn again. The whole frame is read back
+// only where the last second's transitions leave room for at most one more, the frame and
+// the next being the only ones that may then be held (and a held frame blends the one before).
 
 #include <GL/freeglut.h>
 
@@ -38,7 +40,9 @@ bool reduce_flashing = false;
 int flash_limit_holds = 0;
 
 static std::vector<unsigned char> drawn_rgba; // the frame the scene drew, bottom row first
-static std::vector<unsigned char> shown_rgba; // the frame shown last, likewise
+static std::vector<unsigned char> shown_rgba; // the frame shown last, likewise, if shown_whole
+static bool shown_whole = false;              // shown_rgba holds the last frame shown
+static std::vector<unsigned char> row_rgba;   // one sample row as read back
 static std::vector<unsigned char> blended_rgba; // the two blended, apart, so the loop vectorises
 static std::vector<unsigned char> drawn_rgb;  // samples of drawn_rgba, packed RGB
 static std::vector<unsigned char> shown_rgb;  // samples of shown_rgba
@@ -63,6 +67,32 @@ static void take_samples(const std::vector<unsigned char>& rgba, std::vector<uns
             out[2] = in[2];
         }
     }
+}
+
+// The samples of the frame in the back buffer, packed RGB, reading back their rows alone
+// (a quarter of the frame): measured on llvmpipe, 0.1 ms for the 120 rows against 0.3 ms for
+// the whole frame.
+static void read_samples(std::vector<unsigned char>* rgb)
+{
+    rgb->resize(SAMPLES * 3);
+    row_rgba.resize(static_cast<size_t>(SCREEN_WIDTH) * 4);
+    unsigned char* out = rgb->data();
+    for (int y = SAMPLE_STEP / 2; y < SCREEN_HEIGHT; y += SAMPLE_STEP) {
+        glReadPixels(0, y, SCREEN_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE, row_rgba.data());
+        const unsigned char* in = &row_rgba[(SAMPLE_STEP / 2) * 4];
+        for (int x = 0; x < SAMPLE_COLUMNS; x++, in += 4 * SAMPLE_STEP, out += 3) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[2];
+        }
+    }
+}
+
+static void read_frame(std::vector<unsigned char>* rgba)
+{
+    rgba->resize(FRAME_BYTES);
+    // rows of 640 RGBA pixels are aligned for any pack alignment
+    glReadPixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
 }
 
 static int turns_in_window(std::deque<int32_t>* turns, int32_t ms)
@@ -145,10 +175,8 @@ static bool blend_nears_turn(int alpha, bool mean_full, bool area_full)
 
 // The least weight of the shown frame (alpha, 0..255) at which the blend nears no
 // transition the window lacks room for; 0 leaves the drawn frame as it is.
-static int hold_alpha(int32_t ms)
+static int hold_alpha(bool mean_full, bool area_full)
 {
-    bool mean_full = turns_in_window(&mean_turns, ms) >= LIMIT_TRANSITIONS;
-    bool area_full = turns_in_window(&area_turns, ms) >= LIMIT_TRANSITIONS;
     if (!mean_full && !area_full) return 0;
     if (!blend_nears_turn(0, mean_full, area_full)) return 0;
     int fails = 0, holds = 255; // the shown frame itself completes nothing new
@@ -200,6 +228,7 @@ static void draw_shown_frame()
 void reset_flash_limit()
 {
     shown_rgb.clear();
+    shown_whole = false;
     shown_meter = FlashMeter();
     mean_turns.clear();
     area_turns.clear();
@@ -212,16 +241,27 @@ void limit_flashes(int32_t ms)
     if (ms < last_ms) reset_flash_limit(); // a new run
     last_ms = ms;
 
-    drawn_rgba.resize(FRAME_BYTES);
-    glReadBuffer(GL_BACK); // the front buffer reads black under llvmpipe
-    // rows of 640 RGBA pixels are aligned for any pack alignment
-    glReadPixels(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, drawn_rgba.data());
-    take_samples(drawn_rgba, &drawn_rgb);
+    // a frame adds at most one transition of each kind, so with room for two more of both
+    // neither this frame nor the next can be held
+    int mean_count = turns_in_window(&mean_turns, ms);
+    int area_count = turns_in_window(&area_turns, ms);
+    bool keep_whole = std::max(mean_count, area_count) >= LIMIT_TRANSITIONS - 1;
 
-    int alpha = shown_rgb.empty() ? 0 : hold_alpha(ms);
+    glReadBuffer(GL_BACK); // the front buffer reads black under llvmpipe
+    if (keep_whole) {
+        read_frame(&drawn_rgba);
+        take_samples(drawn_rgba, &drawn_rgb);
+    } else {
+        read_samples(&drawn_rgb);
+    }
+
+    int alpha = 0;
+    if (!shown_rgb.empty() && shown_whole)
+        alpha = hold_alpha(mean_count >= LIMIT_TRANSITIONS, area_count >= LIMIT_TRANSITIONS);
     if (alpha == 0) {
         shown_rgba.swap(drawn_rgba);
         shown_rgb.swap(drawn_rgb);
+        shown_whole = keep_whole;
     } else {
         flash_limit_holds++;
         blended_rgba.resize(FRAME_BYTES);
