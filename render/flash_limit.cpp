@@ -137,8 +137,10 @@ static std::vector<uint32_t> candidates;
 
 // Whether showing the samples blended with weight alpha/255 of the shown ones would near a
 // transition the last window has no room for: of the mean when mean_full, of HOLD_AREA of
-// the samples when area_full. At alpha 0 it also notes the candidates.
-static bool blend_nears_turn(int alpha, bool mean_full, bool area_full)
+// the samples when area_full. At alpha 0 it goes over every sample and notes the candidates;
+// above, it judges the mean on every stride-th sample and the area on every stride-th
+// candidate, the count taken stride times.
+static bool blend_nears_turn(int alpha, bool mean_full, bool area_full, size_t stride)
 {
     const float* linear = linear_light_table();
     const uint16_t keep = static_cast<uint16_t>(alpha);
@@ -150,40 +152,50 @@ static bool blend_nears_turn(int alpha, bool mean_full, bool area_full)
         return relative_luminance(linear, rgb);
     };
     double sum = 0.0;
-    size_t rises = 0, falls = 0;
-    if (alpha == 0) candidates.clear();
-    if (mean_full || alpha == 0) {
+    size_t counted = 0, rises = 0, falls = 0;
+    if (alpha == 0) {
+        candidates.clear();
         for (size_t i = 0; i < SAMPLES; i++) {
             float y = luminance(i);
             sum += static_cast<double>(y);
             int turn = area_full ? nears_turn(shown_meter.pixels[i], y) : 0;
             rises += turn > 0;
             falls += turn < 0;
-            if (turn != 0 && alpha == 0) candidates.push_back(static_cast<uint32_t>(i));
+            if (turn != 0) candidates.push_back(static_cast<uint32_t>(i));
         }
-        if (mean_full && nears_turn(shown_meter.mean, sum / SAMPLES) != 0) return true;
+        counted = SAMPLES;
     } else {
-        for (uint32_t i : candidates) {
+        if (mean_full) {
+            for (size_t i = 0; i < SAMPLES; i += stride, counted++)
+                sum += static_cast<double>(luminance(i));
+        }
+        for (size_t k = 0; k < candidates.size(); k += stride) {
+            uint32_t i = candidates[k];
             int turn = nears_turn(shown_meter.pixels[i], luminance(i));
-            rises += turn > 0;
-            falls += turn < 0;
+            rises += turn > 0 ? stride : 0;
+            falls += turn < 0 ? stride : 0;
         }
     }
+    if (mean_full && nears_turn(shown_meter.mean, sum / static_cast<double>(counted)) != 0) return true;
     double allowed = HOLD_AREA * SAMPLES;
     return static_cast<double>(rises) >= allowed || static_cast<double>(falls) >= allowed;
 }
 
 // The least weight of the shown frame (alpha, 0..255) at which the blend nears no
-// transition the window lacks room for; 0 leaves the drawn frame as it is.
+// transition the window lacks room for; 0 leaves the drawn frame as it is. The search
+// judges a quarter of the samples, then makes its weight good on all of them, going up
+// where the quarter judged short.
 static int hold_alpha(bool mean_full, bool area_full)
 {
     if (!mean_full && !area_full) return 0;
-    if (!blend_nears_turn(0, mean_full, area_full)) return 0;
+    if (!blend_nears_turn(0, mean_full, area_full, 1)) return 0;
     int fails = 0, holds = 255; // the shown frame itself completes nothing new
     while (holds - fails > 1) {
         int alpha = (fails + holds) / 2;
-        (blend_nears_turn(alpha, mean_full, area_full) ? fails : holds) = alpha;
+        (blend_nears_turn(alpha, mean_full, area_full, 4) ? fails : holds) = alpha;
     }
+    while (holds < 255 && blend_nears_turn(holds, mean_full, area_full, 1))
+        holds = std::min(255, holds + 4);
     return holds;
 }
 
