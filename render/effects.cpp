@@ -59,6 +59,32 @@ static void disable_scene_state()
     glDisable(GL_TEXTURE_GEN_T);
 }
 
+// Copies of the bound texture over the unit square at (j dx, j dy) for j = first ..
+// first + count - 1, each a quad with the texture's corners, added under the blend set.
+static void add_shifted_copies(int32_t first, int32_t count, float dx, float dy)
+{
+#ifdef TIVA_GL11_SUMMED_COPIES
+    // the layer sums them in one fill: in a browser's software WebGL each full-window quad
+    // costs as much as the rest of a frame
+    gl11_draw_summed_copies(first, count, dx, dy);
+#else
+    for (int32_t j = first; j < first + count; j++) {
+        float x = static_cast<float>(j) * dx;
+        float y = static_cast<float>(j) * dy;
+        glBegin(GL_POLYGON);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(x, y);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(x + 1.0f, y);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(x + 1.0f, y + 1.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(x, y + 1.0f);
+        glEnd();
+    }
+#endif
+}
+
 // ---------------------------------------------------------------------------------------
 // Effects
 
@@ -82,19 +108,7 @@ void blur_screen(int32_t taps, float spread, uint32_t flags)
     float step = (flags & VIEW_FULL) ? spread * 0.0015625f : spread * 0.001953125f;
 
     // horizontal pass, in the viewport the scene left
-    for (int32_t j = -taps; j < taps; j++) {
-        float x = static_cast<float>(j) * step;
-        glBegin(GL_POLYGON);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(x, 0.0f);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(x + 1.0f, 0.0f);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(x + 1.0f, 1.0f);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(x, 1.0f);
-        glEnd();
-    }
+    add_shifted_copies(-taps, 2 * taps, step, 0.0f);
 
     capture_frame();
     if (flags & VIEW_FULL)
@@ -103,19 +117,7 @@ void blur_screen(int32_t taps, float spread, uint32_t flags)
     bind_feedback_texture();
 
     // vertical pass, stretched over the window when VIEW_FULL is given
-    for (int32_t j = -taps; j < taps; j++) {
-        float y = static_cast<float>(j) * step;
-        glBegin(GL_POLYGON);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(0.0f, y);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(1.0f, y);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(1.0f, y + 1.0f);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(0.0f, y + 1.0f);
-        glEnd();
-    }
+    add_shifted_copies(-taps, 2 * taps, 0.0f, step);
 }
 
 // 128 rows of the lower-half spectrum's even bins; the strip stops at row 127/128, so the

@@ -2,9 +2,11 @@
 // pipeline the program uses, vertex buffers for primitives and display lists, textures,
 // copies from the frame and read-back. Only ES 2.0 calls (WebGL 1 has the same).
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -131,6 +133,39 @@ void main()
 }
 )";
 
+// Summed copies (gl11_draw_summed_copies): one program per number of copies. Each copy's
+// texture coordinate is a varying of its own (two to a vec4), so the fragment shader is
+// nothing but its lookups: SwiftShader, which runs the fragment code for every pixel,
+// measured a full-window pass of 12 lookups at 21 ms this way, 34 ms with the coordinates
+// worked out per fragment and 35 ms as 12 quads.
+constexpr int SUMMED_COPIES_MAX = 16; // 8 varyings, the least WebGL 1 promises
+
+struct SummedProgram {
+    GLuint name = 0;
+    GLint mvp = -1, texture_matrix = -1, color = -1, first = -1, step = -1;
+};
+
+static SummedProgram summed_programs[SUMMED_COPIES_MAX + 1];
+
+static const char* summed_vertex_text = R"(
+attribute vec3 a_position;
+uniform mat4 u_mvp;
+uniform mat4 u_texture_matrix;
+uniform vec2 u_first, u_step; // copy k lies at u_first + k u_step
+varying vec4 v_coords[(COPIES + 1) / 2]; // copies 2i and 2i + 1
+vec2 coord(float k)
+{
+    vec2 s = a_position.xy - (u_first + k * u_step);
+    return (u_texture_matrix * vec4(s, 0.0, 1.0)).xy;
+}
+void main()
+{
+    gl_Position = u_mvp * vec4(a_position, 1.0);
+    for (int i = 0; i < (COPIES + 1) / 2; i++)
+        v_coords[i] = vec4(coord(float(2 * i)), coord(float(2 * i + 1)));
+}
+)";
+
 // ---------------------------------------------------------------------------------------
 // Helpers
 
@@ -181,6 +216,60 @@ static Program make_program(int gen, int env, int color, int coord)
     p.normal_matrix = glGetUniformLocation(p.name, "u_normal_matrix");
     p.texture_matrix = glGetUniformLocation(p.name, "u_texture_matrix");
     p.color = glGetUniformLocation(p.name, "u_color");
+    return p;
+}
+
+// The fragment shader sums the copies' lookups, written out one by one.
+static std::string summed_fragment_text(int copies)
+{
+    std::string text =
+        "#ifdef GL_FRAGMENT_PRECISION_HIGH\n"
+        "precision highp float;\n"
+        "precision highp sampler2D;\n" // as the other programs, so a copy rounds as a quad does
+        "#else\n"
+        "precision mediump float;\n"
+        "#endif\n"
+        "uniform sampler2D u_texture;\n"
+        "uniform vec4 u_color; // already clamped\n"
+        "varying vec4 v_coords[(COPIES + 1) / 2];\n"
+        "void main()\n"
+        "{\n"
+        "    vec4 sum = vec4(0.0);\n";
+    for (int k = 0; k < copies; k++)
+        text += "    sum += texture2D(u_texture, v_coords[" + std::to_string(k / 2) + "]." +
+                (k % 2 == 0 ? "xy" : "zw") + ");\n";
+    text += "    gl_FragColor = sum * u_color;\n}\n";
+    return text;
+}
+
+static SummedProgram* summed_program(int copies)
+{
+    SummedProgram* p = &summed_programs[copies];
+    if (p->name != 0) return p;
+    char defines[32];
+    std::snprintf(defines, sizeof defines, "#define COPIES %d\n", copies);
+    std::string fragment_text = summed_fragment_text(copies);
+    p->name = glCreateProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, defines, summed_vertex_text);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragment_text.c_str());
+    glAttachShader(p->name, vs);
+    glAttachShader(p->name, fs);
+    glBindAttribLocation(p->name, ATTRIB_POSITION, "a_position");
+    glLinkProgram(p->name);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p->name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        glGetProgramInfoLog(p->name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "GL layer: a program does not link: %s\n", log);
+    }
+    p->mvp = glGetUniformLocation(p->name, "u_mvp");
+    p->texture_matrix = glGetUniformLocation(p->name, "u_texture_matrix");
+    p->color = glGetUniformLocation(p->name, "u_color");
+    p->first = glGetUniformLocation(p->name, "u_first");
+    p->step = glGetUniformLocation(p->name, "u_step");
     return p;
 }
 
@@ -356,6 +445,99 @@ void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,
     gl11.buffer_uploads++;
     set_attributes(attribute_mask);
     glDrawArrays(mode, 0, count);
+    gl11.draw_calls++;
+}
+
+// Draws the part [u0, u1] of copy j along the moved axis (x when axis is 0, y when 1), the
+// whole square across it, with the current program as a quad of the program would be.
+static void draw_copy_part(float offset, int axis, float u0, float u1)
+{
+    Gl11Vertex quad[4] = {};
+    const float corners[4][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
+    for (int c = 0; c < 4; c++) {
+        quad[c].position[axis] = corners[c][0];
+        quad[c].position[1 - axis] = corners[c][1];
+        quad[c].tex_coord[axis] = corners[c][0] - offset;
+        quad[c].tex_coord[1 - axis] = corners[c][1];
+    }
+    gl11_draw_primitive(GL_TRIANGLE_FAN, quad, 4, GL11_HAS_TEX_COORD);
+}
+
+void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat step_y)
+{
+    if (gl11.inside_begin || gl11.recording_list != 0) {
+        gl11_set_error(GL_INVALID_OPERATION);
+        return;
+    }
+    if (copies < 0) {
+        gl11_set_error(GL_INVALID_VALUE);
+        return;
+    }
+    if (gl11.now.discard || copies == 0) return;
+    gl11_start();
+
+    // the copies move along one axis; where they all overlap, one quad sums them; on either
+    // side, where only some of them lie, each is drawn as the part of its quad that lies there
+    int axis = step_x != 0.0f ? 0 : 1;
+    float step = axis == 0 ? step_x : step_y;
+    float first_offset = static_cast<float>(first) * step;
+    float last_offset = static_cast<float>(first + copies - 1) * step;
+    float low = std::min(first_offset, last_offset), high = std::max(first_offset, last_offset);
+    const Gl11Attributes& a = gl11.now;
+    bool summable = a.texture_2d && a.env_mode == GL11_MODULATE && !a.gen_s && !a.gen_t &&
+                    texture_matrix_affine() && copies <= SUMMED_COPIES_MAX &&
+                    (step_x == 0.0f || step_y == 0.0f) && high < low + 1.0f;
+    if (!summable) { // quad after quad, as the program would draw them
+        for (GLint j = first; j < first + copies; j++) {
+            float x = static_cast<float>(j) * step_x, y = static_cast<float>(j) * step_y;
+            Gl11Vertex quad[4] = {};
+            const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            for (int c = 0; c < 4; c++) {
+                quad[c].position[0] = x + corners[c][0];
+                quad[c].position[1] = y + corners[c][1];
+                quad[c].tex_coord[0] = corners[c][0];
+                quad[c].tex_coord[1] = corners[c][1];
+            }
+            gl11_draw_primitive(GL_TRIANGLE_FAN, quad, 4, GL11_HAS_TEX_COORD);
+        }
+        return;
+    }
+
+    for (GLint j = first; j < first + copies; j++) {
+        float offset = static_cast<float>(j) * step;
+        if (offset < high) draw_copy_part(offset, axis, offset, high);
+        if (offset > low) draw_copy_part(offset, axis, low + 1.0f, offset + 1.0f);
+    }
+
+    Gl11Vertex cover[4] = {};
+    const float corners[4][2] = {{high, 0}, {low + 1.0f, 0}, {low + 1.0f, 1}, {high, 1}};
+    for (int c = 0; c < 4; c++) {
+        cover[c].position[axis] = corners[c][0];
+        cover[c].position[1 - axis] = corners[c][1];
+    }
+    SummedProgram* p = summed_program(copies);
+    glUseProgram(p->name);
+    used_program = nullptr; // the next primitive binds its own program again
+    if (derived_serial != gl11.matrix_serial) {
+        derived_serial = gl11.matrix_serial;
+        mvp_matrix = gl11_multiply(top(1), top(0));
+        gl11_normal_matrix(top(0), normal_matrix);
+    }
+    float color[4];
+    for (int i = 0; i < 4; i++) {
+        float v = a.color[i];
+        color[i] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; // as GL 1.1 clamps the vertex colour
+    }
+    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
+    glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, top(2).m);
+    glUniform4fv(p->color, 1, color);
+    glUniform2f(p->first, static_cast<float>(first) * step_x, static_cast<float>(first) * step_y);
+    glUniform2f(p->step, step_x, step_y);
+    bind_array_buffer(stream_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof cover), cover, GL_STREAM_DRAW);
+    gl11.buffer_uploads++;
+    set_attributes(0);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
     gl11.draw_calls++;
 }
 

@@ -195,6 +195,17 @@ void gl11_normal3f(GLfloat x, GLfloat y, GLfloat z);
 void gl11_color3f(GLfloat r, GLfloat g, GLfloat b);
 void gl11_color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 
+// The one call beyond GL 1.1, for the blur: copies of the unit square (0..1 in x and y, z
+// 0, texture coordinates its corners') at (j step_x, j step_y) for j = first ..
+// first + copies - 1, added up. Under glBlendFunc(GL_ONE, GL_ONE) that is the picture of
+// the quads drawn one by one, but for rounding where they overlap, which GL does after every
+// quad and this once: where all the copies lie, one quad sums them in its fragment shader,
+// so a software GL reads the frame and blends once, not once per copy. With texturing in
+// GL_MODULATE, no coordinate generation, an affine texture matrix, copies moved along one
+// axis by less than the square in all, and up to 16 of them; otherwise quad by quad.
+#define TIVA_GL11_SUMMED_COPIES 1
+void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat step_y);
+
 // ---------------------------------------------------------------------------------------
 // Display lists. Kept: GL_COMPILE of geometry: every glBegin..glEnd inside glNewList goes
 // into one vertex buffer, each distinct vertex once, and an index buffer of 16-bit indices

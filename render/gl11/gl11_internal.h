@@ -190,6 +190,8 @@ void gl11_start();
 // state (draw_es2.cpp).
 void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,
                          uint32_t attribute_mask);
+// The layer's one call beyond GL 1.1 (gl11.h says what it draws).
+void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat step_y);
 // Uploads a finished list's vertices into its own buffers, each distinct vertex once with
 // an index per corner (as Mesa compiles its own lists), so the vertex shader runs once per
 // vertex of the mesh rather than once per corner; draws a list.
