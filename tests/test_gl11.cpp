@@ -7,7 +7,10 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "render/gl11/gl11_probe.h"
 #include "test_support.h"
@@ -517,5 +520,88 @@ TEST(Gl11Drawing, QuadsAndPolygonsKeepTheirWindingAndDiscardDrawsNothing)
         EXPECT_TRUE(near_rgb(read_pixel(100, 400), c.want, 1)) << c.name;
         EXPECT_TRUE(near_rgb(read_pixel(540, 80), c.want, 1)) << c.name;
     }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// The blur's call: copies of a texture summed in one call give the picture of the same
+// quads added one by one, but for each quad's rounding (half a level a copy at most), on
+// both axes, either way along them and all at one place; where the copies spread over more
+// than the square, it draws them one by one, and then exactly. A copy missing or misplaced
+// on the edges, where only some copies lie, would move pixels there by a tenth of the range.
+TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
+{
+    constexpr int W = 64, H = 32;
+    std::vector<unsigned char> texels(W * H * 3);
+    unsigned seed = 7;
+    for (unsigned char& t : texels) {
+        seed = seed * 1103515245u + 12345u;
+        t = static_cast<unsigned char>(seed >> 16);
+    }
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, W, H, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+
+    struct Case {
+        const char* name;
+        int first, copies;
+        float step_x, step_y;
+        bool one_by_one; // drawn quad by quad, so exactly as the quads
+    } cases[] = {
+        {"12 along x", -6, 12, 0.004f, 0.0f, false},
+        {"10 along y", -5, 10, 0.0f, 0.006f, false},
+        {"12 along x, backwards", -6, 12, -0.004f, 0.0f, false},
+        {"12 at one place", -6, 12, 0.0f, 0.0f, false},
+        {"12 spread over more than the square", -6, 12, 0.1f, 0.0f, true},
+    };
+    std::vector<unsigned char> quads(640 * 480 * 3), summed(640 * 480 * 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int pass = 0; pass < 2; pass++) {
+            fill_window(0, 0, 0);
+            glMatrixMode(GL_PROJECTION);
+            gluOrtho2D(0.0, 1.0, 0.0, 1.0);
+            glMatrixMode(GL_MODELVIEW);
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            float grey = 1.0f / static_cast<float>(c.copies);
+            glColor3f(grey, grey, grey);
+            if (pass == 0) {
+                for (int j = c.first; j < c.first + c.copies; j++) {
+                    float x = static_cast<float>(j) * c.step_x, y = static_cast<float>(j) * c.step_y;
+                    glBegin(GL_POLYGON);
+                    glTexCoord2f(0, 0);
+                    glVertex2f(x, y);
+                    glTexCoord2f(1, 0);
+                    glVertex2f(x + 1, y);
+                    glTexCoord2f(1, 1);
+                    glVertex2f(x + 1, y + 1);
+                    glTexCoord2f(0, 1);
+                    glVertex2f(x, y + 1);
+                    glEnd();
+                }
+            } else {
+                gl11_draw_summed_copies(c.first, c.copies, c.step_x, c.step_y);
+            }
+            glDisable(GL_BLEND);
+            glDisable(GL_TEXTURE_2D);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, 640, 480, GL_RGB, GL_UNSIGNED_BYTE, pass == 0 ? quads.data() : summed.data());
+        }
+        int largest = 0;
+        for (size_t i = 0; i < quads.size(); i++) largest = std::max(largest, std::abs(quads[i] - summed[i]));
+        EXPECT_LE(largest, c.one_by_one ? 0 : (c.copies + 1) / 2);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glDeleteTextures(1, &texture);
+    reset_matrices();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -1,7 +1,7 @@
 // The GL 1.1 layer on OpenGL ES 2.0 draws what the system's GL 1.1 draws: a still at the
 // brightest moment of every part of the demo (4 frames a second), from the layer build's
 // tiva-capture and from the default build's, compared pixel by pixel. A pixel differs when
-// any channel is more than 8 of 255 apart; at most 1 % of a frame may differ (scene_2: below).
+// any channel is more than 8 of 255 apart; at most 1 % of a frame may differ.
 
 #include <gtest/gtest.h>
 
@@ -30,28 +30,20 @@ constexpr double LIT_MEAN_FLOOR = 4.0;        // grey levels: a black pair would
 // The brightest frame of each part at 4 frames a second (surveyed on the default build),
 // at the middle of its frame. Scene 3's picture is also the intro's.
 //
-// scene_2 carries a wider bound, for a reason of llvmpipe rather than of a call the layer
-// draws differently: its blur adds 2 x 10 copies of the frame, shifted by fractions of a
-// pixel, at colour 0.1 under glBlendFunc(GL_ONE, GL_ONE), and most pixels are ten equal
-// copies, so a copy rounded one level apart moves the pixel by 10. Mesa draws the system
-// GL 1.1's copies on llvmpipe's linear rasterizer (8-bit texel fetch, its own placing of the
-// sub-pixel shift); the layer's shaders do not reach that path (one such shifted quad comes
-// out of the layer the same with LP_PERF=no_linear, and as the system GL 1.1's quad does
-// under it), so its copies round as llvmpipe's general path does. At
-// 92.125 s this moves 2.45 % of pixels by more than 8; with both builds on the general path
-// (LP_PERF=no_linear) 0.36 % differ, while the reference alone moves 22 % between the two
-// paths. GL_CLAMP drawn as GL_CLAMP_TO_EDGE differs by nothing measurable there.
+// The blur (the intro, scene_2, scene_3) adds up 2 x 10 or 2 x 12 copies of the frame. The
+// system GL rounds each copy's add to 8 bits, where the layer sums the copies in one quad and
+// rounds once; on llvmpipe the system GL's copies also take its linear rasterizer, which
+// places the sub-pixel shift its own way. Measured: scene_2 0.50 % of pixels, the intro
+// 0.14 % (when the layer drew the copies one by one, rounding as llvmpipe's general path
+// does: scene_2 2.45 %).
 struct Moment {
     const char* part;
     double seconds;
-    double differing_max; // share of the frame
 };
 static const Moment moments[] = {
-    {"intro", 11.875, DIFFERING_PIXELS_MAX},   {"scene_0", 91.875, DIFFERING_PIXELS_MAX},
-    {"scene_1", 23.125, DIFFERING_PIXELS_MAX}, {"scene_2", 92.125, 0.025},
-    {"scene_3", 67.625, DIFFERING_PIXELS_MAX}, {"scene_4", 90.875, DIFFERING_PIXELS_MAX},
-    {"scene_5", 81.875, DIFFERING_PIXELS_MAX}, {"scene_6", 73.875, DIFFERING_PIXELS_MAX},
-    {"end", 95.125, DIFFERING_PIXELS_MAX},
+    {"intro", 11.875},   {"scene_0", 91.875}, {"scene_1", 23.125},
+    {"scene_2", 92.125}, {"scene_3", 67.625}, {"scene_4", 90.875},
+    {"scene_5", 81.875}, {"scene_6", 73.875}, {"end", 95.125},
 };
 
 // ---------------------------------------------------------------------------------------
@@ -115,7 +107,7 @@ TEST(GlLayerEquivalence, EveryPartMatchesTheSystemGl)
         std::printf("| %s | %.3f | %.3f %% | %d | %.1f |\n", m.part, m.seconds, d.differing * 100.0,
                     d.largest, d.mean_grey);
         EXPECT_GT(d.mean_grey, LIT_MEAN_FLOOR) << m.part << ": the reference still is black";
-        EXPECT_LE(d.differing, m.differing_max) << m.part;
+        EXPECT_LE(d.differing, DIFFERING_PIXELS_MAX) << m.part;
         std::remove(reference_path.c_str());
         std::remove(layer_path.c_str());
     }
