@@ -448,19 +448,19 @@ void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,
     gl11.draw_calls++;
 }
 
-// Draws the part [u0, u1] of copy j along the moved axis (x when axis is 0, y when 1), the
-// whole square across it, with the current program as a quad of the program would be.
-static void draw_copy_part(float offset, int axis, float u0, float u1)
+// Adds the part [u0, u1] along the moved axis (x when axis is 0, y when 1) of the copy at
+// offset, the whole square across it, to triangles as two triangles.
+static void add_copy_part(float offset, int axis, float u0, float u1, std::vector<Gl11Vertex>* triangles)
 {
-    Gl11Vertex quad[4] = {};
-    const float corners[4][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}};
-    for (int c = 0; c < 4; c++) {
-        quad[c].position[axis] = corners[c][0];
-        quad[c].position[1 - axis] = corners[c][1];
-        quad[c].tex_coord[axis] = corners[c][0] - offset;
-        quad[c].tex_coord[1 - axis] = corners[c][1];
+    const float corners[6][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 0}, {u1, 1}, {u0, 1}};
+    for (const float* c : corners) {
+        Gl11Vertex v = {};
+        v.position[axis] = c[0];
+        v.position[1 - axis] = c[1];
+        v.tex_coord[axis] = c[0] - offset;
+        v.tex_coord[1 - axis] = c[1];
+        triangles->push_back(v);
     }
-    gl11_draw_primitive(GL_TRIANGLE_FAN, quad, 4, GL11_HAS_TEX_COORD);
 }
 
 void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat step_y)
@@ -503,11 +503,16 @@ void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat 
         return;
     }
 
+    static std::vector<Gl11Vertex> edges;
+    edges.clear();
     for (GLint j = first; j < first + copies; j++) {
         float offset = static_cast<float>(j) * step;
-        if (offset < high) draw_copy_part(offset, axis, offset, high);
-        if (offset > low) draw_copy_part(offset, axis, low + 1.0f, offset + 1.0f);
+        if (offset < high) add_copy_part(offset, axis, offset, high, &edges);
+        if (offset > low) add_copy_part(offset, axis, low + 1.0f, offset + 1.0f, &edges);
     }
+    if (!edges.empty()) // one draw: the parts blend in their order, as quads one by one do
+        gl11_draw_primitive(GL_TRIANGLES, edges.data(), static_cast<GLsizei>(edges.size()),
+                            GL11_HAS_TEX_COORD);
 
     Gl11Vertex cover[4] = {};
     const float corners[4][2] = {{high, 0}, {low + 1.0f, 0}, {low + 1.0f, 1}, {high, 1}};
