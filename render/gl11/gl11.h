@@ -13,9 +13,8 @@
 // reported through glGetError as GL 1.1 would, before the ES context's own.
 //
 // Pictures: on Mesa's llvmpipe the layer's frames match the system GL 1.1's to within a
-// level or two a channel, with two known differences: GL_CLAMP (below), and the rounding of
-// texel x colour, which llvmpipe does differently for its fixed-function shaders than for
-// the layer's; one copy differs by a level at most, but the blur adds 20 copies.
+// level or two a channel, with two known differences: GL_CLAMP (below), and the blur, whose
+// copies the layer sums before rounding (gl11_draw_summed_copies) where GL rounds each.
 #pragma once
 
 #define __gl_h_ 1 // Mesa's <GL/gl.h>
