@@ -2,8 +2,8 @@
 // flash limiter and without it, over the same stretches of music drawn at 60 frames a
 // second (the flicker around 34 s, where the limiter holds back most frames, a calmer
 // stretch of the second drop, and the whole demo sampled by two seconds in every eight),
-// measured in turns in the same run. Wall time, and the process's processor time
-// (llvmpipe's threads included), which a busy machine disturbs less.
+// each piece drawn both ways one right after the other, in turns. Wall time, and the
+// process's processor time (llvmpipe's threads included), which a busy machine disturbs less.
 // Run from the folder that holds data/, under the X server to be measured:
 //   DISPLAY=:N ./bench_flashes [frames per stretch]
 
@@ -13,7 +13,6 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 
 #include "capture/capture.h"
 #include "render/render.h"
@@ -24,6 +23,8 @@
 // Helpers
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int ROUNDS = 3; // each piece drawn this many times each way
 
 static float frame_spectrum[SPECTRUM_SIZE];
 
@@ -48,31 +49,26 @@ struct Stretch {
     int32_t every_ms;
 };
 
-// Cost per frame (drawn, limited or not, swapped) of the stretch's frames; the limiter starts
-// afresh on each piece, as after a seek.
-static FrameCost frame_cost(const DecodedMusic& music, const Stretch& stretch, int frames, bool limited)
+// Adds the time of one piece of `frames` frames from from_ms (drawn, limited or not, swapped)
+// to *sum, with the frames the limiter held; the limiter starts afresh, as after a seek.
+static void add_piece_cost(const DecodedMusic& music, int32_t from_ms, int frames, bool limited,
+                           FrameCost* sum)
 {
     reduce_flashing = limited;
+    reset_flash_limit();
     int held_before = flash_limit_holds;
     glFinish();
     Clock::time_point start = Clock::now();
     double cpu_start = cpu_now_ms();
-    for (int piece = 0; piece < stretch.count; piece++) {
-        reset_flash_limit();
-        int32_t from_ms = stretch.from_ms + piece * stretch.every_ms;
-        for (int n = 0; n < frames; n++) {
-            draw_offline_frame(music, from_ms + n * 1000 / 60, frame_spectrum);
-            glutSwapBuffers();
-        }
+    for (int n = 0; n < frames; n++) {
+        draw_offline_frame(music, from_ms + n * 1000 / 60, frame_spectrum);
+        glutSwapBuffers();
     }
     glFinish();
     reduce_flashing = false;
-    int total = frames * stretch.count;
-    FrameCost cost;
-    cost.wall_ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count() / total;
-    cost.cpu_ms = (cpu_now_ms() - cpu_start) / total;
-    cost.held = flash_limit_holds - held_before;
-    return cost;
+    sum->wall_ms += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    sum->cpu_ms += cpu_now_ms() - cpu_start;
+    sum->held += flash_limit_holds - held_before;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -95,23 +91,28 @@ int main(int argc, char** argv)
            "| limiter's share | plain CPU ms/frame | limited CPU ms/frame | limiter's share of CPU |\n"
            "|---|---|---|---|---|---|---|---|\n", frames);
     for (const Stretch& s : stretches) {
-        frame_cost(music, Stretch{s.name, s.from_ms, 1, 0}, 10, false); // warm the caches and the driver
-        // alternate, best of three each, so both see the same load on a shared machine
+        FrameCost warm;
+        add_piece_cost(music, s.from_ms, 10, false, &warm); // the caches and the driver
+        // each piece drawn plain and limited one right after the other, in turns, so that
+        // both meet the same speed of a shared machine, which drifts over a run
         FrameCost plain, limited;
-        plain.wall_ms = plain.cpu_ms = limited.wall_ms = limited.cpu_ms = 1e9;
-        for (int round = 0; round < 3; round++) {
-            FrameCost p = frame_cost(music, s, frames, false);
-            FrameCost l = frame_cost(music, s, frames, true);
-            plain.wall_ms = std::min(plain.wall_ms, p.wall_ms);
-            plain.cpu_ms = std::min(plain.cpu_ms, p.cpu_ms);
-            limited.wall_ms = std::min(limited.wall_ms, l.wall_ms);
-            limited.cpu_ms = std::min(limited.cpu_ms, l.cpu_ms);
-            limited.held = l.held;
+        for (int round = 0; round < ROUNDS; round++) {
+            for (int piece = 0; piece < s.count; piece++) {
+                int32_t from_ms = s.from_ms + piece * s.every_ms;
+                bool limited_first = (round + piece) % 2 == 1;
+                add_piece_cost(music, from_ms, frames, limited_first, limited_first ? &limited : &plain);
+                add_piece_cost(music, from_ms, frames, !limited_first, limited_first ? &plain : &limited);
+            }
         }
-        printf("| %s | %d of %d | %.2f | %.2f | %+.1f%% | %.2f | %.2f | %+.1f%% |\n", s.name, limited.held,
-               frames * s.count,
-               plain.wall_ms, limited.wall_ms, 100.0 * (limited.wall_ms - plain.wall_ms) / plain.wall_ms,
-               plain.cpu_ms, limited.cpu_ms, 100.0 * (limited.cpu_ms - plain.cpu_ms) / plain.cpu_ms);
+        double drawn = static_cast<double>(frames) * s.count * ROUNDS;
+        for (FrameCost* c : {&plain, &limited}) {
+            c->wall_ms /= drawn;
+            c->cpu_ms /= drawn;
+        }
+        printf("| %s | %d of %d | %.2f | %.2f | %+.1f%% | %.2f | %.2f | %+.1f%% |\n", s.name,
+               limited.held / ROUNDS, frames * s.count, plain.wall_ms, limited.wall_ms,
+               100.0 * (limited.wall_ms - plain.wall_ms) / plain.wall_ms, plain.cpu_ms, limited.cpu_ms,
+               100.0 * (limited.cpu_ms - plain.cpu_ms) / plain.cpu_ms);
     }
     hear_live();
     return 0;
