@@ -6,8 +6,8 @@
 // The frame is judged on a grid of samples, one pixel in SAMPLE_STEP x SAMPLE_STEP, so a frame
 // the limiter leaves alone costs a read-back of the sample rows and a pass over the samples;
 // only a frame it holds back is blended whole and drawn again. The whole frame is read back
-// only where the last second's transitions leave room for at most one more, the frame and
-// the next being the only ones that may then be held (and a held frame blends the one before).
+// only where the last second's transitions leave no room for another, where this frame or
+// the next may be held (and a held frame blends the one before).
 
 #include <GL/freeglut.h>
 
@@ -253,14 +253,14 @@ void limit_flashes(int32_t ms)
     if (ms < last_ms) reset_flash_limit(); // a new run
     last_ms = ms;
 
-    // a frame adds at most one transition of each kind, so with room for two more of both
-    // neither this frame nor the next can be held
+    // only a window already full can hold this frame back, and a held frame blends the one
+    // shown before it, whole
     int mean_count = turns_in_window(&mean_turns, ms);
     int area_count = turns_in_window(&area_turns, ms);
-    bool keep_whole = std::max(mean_count, area_count) >= LIMIT_TRANSITIONS - 1;
+    bool may_hold = std::max(mean_count, area_count) >= LIMIT_TRANSITIONS;
 
     glReadBuffer(GL_BACK); // the front buffer reads black under llvmpipe
-    if (keep_whole) {
+    if (may_hold) {
         read_frame(&drawn_rgba);
         take_samples(drawn_rgba, &drawn_rgb);
     } else {
@@ -273,7 +273,7 @@ void limit_flashes(int32_t ms)
     if (alpha == 0) {
         shown_rgba.swap(drawn_rgba);
         shown_rgb.swap(drawn_rgb);
-        shown_whole = keep_whole;
+        shown_whole = may_hold;
     } else {
         flash_limit_holds++;
         blended_rgba.resize(FRAME_BYTES);
@@ -288,4 +288,12 @@ void limit_flashes(int32_t ms)
     FlashTurns turns = measure_flash_step(&shown_meter, shown_rgb.data(), SAMPLE_COLUMNS, SAMPLE_ROWS);
     if (turns.mean_turn) mean_turns.push_back(ms);
     if (std::max(turns.rise_share, turns.fall_share) >= COUNT_AREA) area_turns.push_back(ms);
+
+    // the next frame can be held only if the window is full now (it can only lose turns by
+    // then), and then it blends this one: read it whole while it is still in the back buffer
+    size_t full = static_cast<size_t>(LIMIT_TRANSITIONS);
+    if (!shown_whole && std::max(mean_turns.size(), area_turns.size()) >= full) {
+        read_frame(&shown_rgba);
+        shown_whole = true;
+    }
 }
