@@ -54,19 +54,25 @@ static int32_t last_ms = -1;
 // ---------------------------------------------------------------------------------------
 // Helpers
 
+// The samples of one RGBA row of the frame, packed RGB at out; returns the end of them.
+static unsigned char* pack_row_samples(const unsigned char* row, unsigned char* out)
+{
+    const unsigned char* in = row + (SAMPLE_STEP / 2) * 4;
+    for (int x = 0; x < SAMPLE_COLUMNS; x++, in += 4 * SAMPLE_STEP, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+    }
+    return out;
+}
+
 // The samples of a whole RGBA frame, packed RGB.
 static void take_samples(const std::vector<unsigned char>& rgba, std::vector<unsigned char>* rgb)
 {
     rgb->resize(SAMPLES * 3);
     unsigned char* out = rgb->data();
-    for (int y = SAMPLE_STEP / 2; y < SCREEN_HEIGHT; y += SAMPLE_STEP) {
-        const unsigned char* in = &rgba[(static_cast<size_t>(y) * SCREEN_WIDTH + SAMPLE_STEP / 2) * 4];
-        for (int x = 0; x < SAMPLE_COLUMNS; x++, in += 4 * SAMPLE_STEP, out += 3) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-        }
-    }
+    for (int y = SAMPLE_STEP / 2; y < SCREEN_HEIGHT; y += SAMPLE_STEP)
+        out = pack_row_samples(&rgba[static_cast<size_t>(y) * SCREEN_WIDTH * 4], out);
 }
 
 // The samples of the frame in the back buffer, packed RGB, reading back their rows alone
@@ -79,12 +85,7 @@ static void read_samples(std::vector<unsigned char>* rgb)
     unsigned char* out = rgb->data();
     for (int y = SAMPLE_STEP / 2; y < SCREEN_HEIGHT; y += SAMPLE_STEP) {
         glReadPixels(0, y, SCREEN_WIDTH, 1, GL_RGBA, GL_UNSIGNED_BYTE, row_rgba.data());
-        const unsigned char* in = &row_rgba[(SAMPLE_STEP / 2) * 4];
-        for (int x = 0; x < SAMPLE_COLUMNS; x++, in += 4 * SAMPLE_STEP, out += 3) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-        }
+        out = pack_row_samples(row_rgba.data(), out);
     }
 }
 

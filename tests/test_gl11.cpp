@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/gl11/gl11_probe.h"
+#include "render/render.h"
 #include "test_support.h"
 
 // ---------------------------------------------------------------------------------------
@@ -530,18 +531,10 @@ TEST(Gl11Drawing, QuadsAndPolygonsKeepTheirWindingAndDiscardDrawsNothing)
 // on the edges, where only some copies lie, would move pixels there by a tenth of the range.
 TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
 {
-    constexpr int W = 64, H = 32;
-    std::vector<unsigned char> texels(W * H * 3);
-    unsigned seed = 7;
-    for (unsigned char& t : texels) {
-        seed = seed * 1103515245u + 12345u;
-        t = static_cast<unsigned char>(seed >> 16);
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, W, H, 0, GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+    // the blur's own texture, with the noise it starts with
+    fill_noise_pixels();
+    create_feedback_texture();
+    GLuint texture = feedback_texture;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
@@ -602,6 +595,7 @@ TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glDeleteTextures(1, &texture);
+    feedback_texture = 0;
     reset_matrices();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

@@ -185,6 +185,32 @@ static GLuint compile(GLenum kind, const char* defines, const char* text)
     return shader;
 }
 
+// A program of the two texts under the defines, its attributes at the fixed locations (a
+// name a shader lacks is bound to no effect); a failure to link is told on stderr.
+static GLuint link_program(const char* defines, const char* vertex_text, const char* fragment_text)
+{
+    GLuint name = glCreateProgram();
+    GLuint vs = compile(GL_VERTEX_SHADER, defines, vertex_text);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragment_text);
+    glAttachShader(name, vs);
+    glAttachShader(name, fs);
+    glBindAttribLocation(name, ATTRIB_POSITION, "a_position");
+    glBindAttribLocation(name, ATTRIB_NORMAL, "a_normal");
+    glBindAttribLocation(name, ATTRIB_TEX_COORD, "a_tex_coord");
+    glBindAttribLocation(name, ATTRIB_COLOR, "a_color");
+    glLinkProgram(name);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(name, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = "";
+        glGetProgramInfoLog(name, sizeof log, nullptr, log);
+        std::fprintf(stderr, "GL layer: a program does not link: %s\n", log);
+    }
+    return name;
+}
+
 static Program make_program(int gen, int env, int color, int coord)
 {
     char defines[128];
@@ -192,25 +218,7 @@ static Program make_program(int gen, int env, int color, int coord)
                   "#define GEN %d\n#define ENV %d\n#define COLOR %d\n#define COORD %d\n", gen, env,
                   color, coord);
     Program p;
-    p.name = glCreateProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, defines, vertex_shader_text);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragment_shader_text);
-    glAttachShader(p.name, vs);
-    glAttachShader(p.name, fs);
-    glBindAttribLocation(p.name, ATTRIB_POSITION, "a_position");
-    glBindAttribLocation(p.name, ATTRIB_NORMAL, "a_normal");
-    glBindAttribLocation(p.name, ATTRIB_TEX_COORD, "a_tex_coord");
-    glBindAttribLocation(p.name, ATTRIB_COLOR, "a_color");
-    glLinkProgram(p.name);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p.name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetProgramInfoLog(p.name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "GL layer: a program does not link: %s\n", log);
-    }
+    p.name = link_program(defines, vertex_shader_text, fragment_shader_text);
     p.mvp = glGetUniformLocation(p.name, "u_mvp");
     p.modelview = glGetUniformLocation(p.name, "u_modelview");
     p.normal_matrix = glGetUniformLocation(p.name, "u_normal_matrix");
@@ -249,22 +257,7 @@ static SummedProgram* summed_program(int copies)
     char defines[32];
     std::snprintf(defines, sizeof defines, "#define COPIES %d\n", copies);
     std::string fragment_text = summed_fragment_text(copies);
-    p->name = glCreateProgram();
-    GLuint vs = compile(GL_VERTEX_SHADER, defines, summed_vertex_text);
-    GLuint fs = compile(GL_FRAGMENT_SHADER, defines, fragment_text.c_str());
-    glAttachShader(p->name, vs);
-    glAttachShader(p->name, fs);
-    glBindAttribLocation(p->name, ATTRIB_POSITION, "a_position");
-    glLinkProgram(p->name);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p->name, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = "";
-        glGetProgramInfoLog(p->name, sizeof log, nullptr, log);
-        std::fprintf(stderr, "GL layer: a program does not link: %s\n", log);
-    }
+    p->name = link_program(defines, summed_vertex_text, fragment_text.c_str());
     p->mvp = glGetUniformLocation(p->name, "u_mvp");
     p->texture_matrix = glGetUniformLocation(p->name, "u_texture_matrix");
     p->color = glGetUniformLocation(p->name, "u_color");
@@ -299,6 +292,24 @@ static Program* choose_program(uint32_t attribute_mask)
     return p;
 }
 
+// The current colour as GL 1.1 clamps the vertex colour.
+static void clamped_color(float out[4])
+{
+    for (int i = 0; i < 4; i++) {
+        float v = gl11.now.color[i];
+        out[i] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v;
+    }
+}
+
+// Brings mvp_matrix and normal_matrix up to the current matrices.
+static void derive_matrices()
+{
+    if (derived_serial == gl11.matrix_serial) return;
+    derived_serial = gl11.matrix_serial;
+    mvp_matrix = gl11_multiply(top(1), top(0));
+    gl11_normal_matrix(top(0), normal_matrix);
+}
+
 // Chooses the program and sends the matrices and the colour it has not seen yet.
 static void prepare_program(uint32_t attribute_mask)
 {
@@ -309,20 +320,13 @@ static void prepare_program(uint32_t attribute_mask)
     }
     if (p->color >= 0) {
         float c[4];
-        for (int i = 0; i < 4; i++) {
-            float v = gl11.now.color[i];
-            c[i] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; // as GL 1.1 clamps the vertex colour
-        }
+        clamped_color(c);
         if (std::memcmp(c, p->sent_color, sizeof c) != 0) {
             std::memcpy(p->sent_color, c, sizeof c);
             glUniform4fv(p->color, 1, c);
         }
     }
-    if (derived_serial != gl11.matrix_serial) {
-        derived_serial = gl11.matrix_serial;
-        mvp_matrix = gl11_multiply(top(1), top(0));
-        gl11_normal_matrix(top(0), normal_matrix);
-    }
+    derive_matrices();
     if (p->matrix_serial == gl11.matrix_serial) return;
     p->matrix_serial = gl11.matrix_serial;
     glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
@@ -523,16 +527,9 @@ void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat 
     SummedProgram* p = summed_program(copies);
     glUseProgram(p->name);
     used_program = nullptr; // the next primitive binds its own program again
-    if (derived_serial != gl11.matrix_serial) {
-        derived_serial = gl11.matrix_serial;
-        mvp_matrix = gl11_multiply(top(1), top(0));
-        gl11_normal_matrix(top(0), normal_matrix);
-    }
+    derive_matrices();
     float color[4];
-    for (int i = 0; i < 4; i++) {
-        float v = a.color[i];
-        color[i] = v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; // as GL 1.1 clamps the vertex colour
-    }
+    clamped_color(color);
     glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
     glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, top(2).m);
     glUniform4fv(p->color, 1, color);
