@@ -526,9 +526,10 @@ TEST(Gl11Drawing, QuadsAndPolygonsKeepTheirWindingAndDiscardDrawsNothing)
 
 // The blur's call: copies of a texture summed in one call give the picture of the same
 // quads added one by one, but for each quad's rounding (half a level a copy at most), on
-// both axes, either way along them and all at one place; where the copies spread over more
-// than the square, it draws them one by one, and then exactly. A copy missing or misplaced
-// on the edges, where only some copies lie, would move pixels there by a tenth of the range.
+// both axes, either way along them and all at one place, whether each copy is read or the
+// rows the copies share are read in pairs; where the copies spread over more than the
+// square, it draws them one by one, and then exactly. A copy missing or misplaced on the
+// edges, where only some copies lie, would move pixels there by a tenth of the range.
 TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
 {
     // the blur's own texture, with the noise it starts with
@@ -545,13 +546,16 @@ TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
         const char* name;
         int first, copies;
         float step_x, step_y;
-        bool one_by_one; // drawn quad by quad, so exactly as the quads
+        int lookups; // a fragment makes where all copies lie: fewer than copies where
+                     // it reads rows in pairs, 0 where drawn quad by quad (and so exactly)
     } cases[] = {
-        {"12 along x", -6, 12, 0.004f, 0.0f, false},
-        {"10 along y", -5, 10, 0.0f, 0.006f, false},
-        {"12 along x, backwards", -6, 12, -0.004f, 0.0f, false},
-        {"12 at one place", -6, 12, 0.0f, 0.0f, false},
-        {"12 spread over more than the square", -6, 12, 0.1f, 0.0f, true},
+        {"12 along x, 2 texels apart", -6, 12, 0.004f, 0.0f, 12},
+        {"10 along y, 1.5 texels apart", -5, 10, 0.0f, 0.006f, 8},
+        {"12 along x, backwards", -6, 12, -0.004f, 0.0f, 12},
+        {"12 along x, a fifth of a texel apart", -6, 12, 0.0004f, 0.0f, 3},
+        {"12 along y, backwards, 0.4 texels apart", -6, 12, 0.0f, -0.0016f, 4},
+        {"12 at one place", -6, 12, 0.0f, 0.0f, 1},
+        {"12 spread over more than the square", -6, 12, 0.1f, 0.0f, 0},
     };
     std::vector<unsigned char> quads(640 * 480 * 3), summed(640 * 480 * 3);
     for (const Case& c : cases) {
@@ -583,6 +587,7 @@ TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
                 }
             } else {
                 gl11_draw_summed_copies(c.first, c.copies, c.step_x, c.step_y);
+                EXPECT_EQ(gl11_summed_lookup_count(), c.lookups);
             }
             glDisable(GL_BLEND);
             glDisable(GL_TEXTURE_2D);
@@ -591,7 +596,7 @@ TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
         }
         int largest = 0;
         for (size_t i = 0; i < quads.size(); i++) largest = std::max(largest, std::abs(quads[i] - summed[i]));
-        EXPECT_LE(largest, c.one_by_one ? 0 : (c.copies + 1) / 2);
+        EXPECT_LE(largest, c.lookups == 0 ? 0 : (c.copies + 1) / 2);
     }
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glDeleteTextures(1, &texture);

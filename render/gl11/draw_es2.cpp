@@ -3,6 +3,7 @@
 // copies from the frame and read-back. Only ES 2.0 calls (WebGL 1 has the same).
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +148,38 @@ struct SummedProgram {
 
 static SummedProgram summed_programs[SUMMED_COPIES_MAX + 1];
 
+// Folded lookups (draw_folded_cover): where the copies lie a texel or two apart at most,
+// their linear lookups share texel rows (columns, for copies moved along x). All the copies
+// together give each row a weight; one linear lookup placed between two neighbouring rows
+// at the ratio of their weights reads the pair at once, so a pair of rows costs a lookup,
+// not the four or five copies that touch it. The places and weights depend on where the
+// fragment falls between two rows, its phase: a table of FOLD_PHASES phases (a phase is
+// thus taken to 1/2048 of a texel), in a float texture on unit 1, made for each draw.
+constexpr int FOLD_PHASES = 1024;
+
+struct FoldProgram {
+    GLuint name = 0;
+    GLint mvp = -1, texture_matrix = -1, color = -1, lowest = -1, texels = -1, texel = -1;
+};
+
+static FoldProgram fold_programs[2][SUMMED_COPIES_MAX]; // by axis, lookups
+static bool fold_ready = false;                         // float textures and highp fragments
+static GLuint fold_table = 0;
+static std::vector<float> fold_entries;
+
+static const char* fold_vertex_text = R"(
+attribute vec3 a_position;
+uniform mat4 u_mvp;
+uniform mat4 u_texture_matrix;
+uniform vec2 u_lowest; // the copy read lowest along the axis lies there
+varying vec2 v_coord;
+void main()
+{
+    gl_Position = u_mvp * vec4(a_position, 1.0);
+    v_coord = (u_texture_matrix * vec4(a_position.xy - u_lowest, 0.0, 1.0)).xy;
+}
+)";
+
 static const char* summed_vertex_text = R"(
 attribute vec3 a_position;
 uniform mat4 u_mvp;
@@ -264,6 +297,96 @@ static SummedProgram* summed_program(int copies)
     p->first = glGetUniformLocation(p->name, "u_first");
     p->step = glGetUniformLocation(p->name, "u_step");
     return p;
+}
+
+// Written out lookup by lookup, each table texel holding two: (place, weight, place,
+// weight), a place from 0 (the lower row of its pair) to 1 (the upper).
+static std::string fold_fragment_text(int axis, int lookups)
+{
+    const char* along = axis == 0 ? "x" : "y";
+    int table_width = (lookups + 1) / 2;
+    char line[256];
+    std::string text =
+        "precision highp float;\n"
+        "precision highp sampler2D;\n"
+        "uniform sampler2D u_texture;\n"
+        "uniform sampler2D u_table;\n"
+        "uniform vec4 u_color; // already clamped\n"
+        "uniform float u_texels, u_texel; // the texture's size along the axis, its inverse\n"
+        "varying vec2 v_coord;\n"
+        "void main()\n"
+        "{\n";
+    std::snprintf(line, sizeof line,
+                  "    float p = v_coord.%s * u_texels - 0.5; // texel centres at whole numbers\n"
+                  "    float base = floor(p);\n"
+                  "    float phase = (floor((p - base) * %d.0) + 0.5) / %d.0;\n",
+                  along, FOLD_PHASES, FOLD_PHASES);
+    text += line;
+    text += "    vec2 c = v_coord;\n    vec4 e;\n    vec4 sum = vec4(0.0);\n";
+    for (int k = 0; k < lookups; k++) {
+        if (k % 2 == 0) {
+            std::snprintf(line, sizeof line, "    e = texture2D(u_table, vec2(%.9g, phase));\n",
+                          (k / 2 + 0.5) / table_width);
+            text += line;
+        }
+        std::snprintf(line, sizeof line,
+                      "    c.%s = (base + %d.5 + e.%s) * u_texel;\n"
+                      "    sum += e.%s * texture2D(u_texture, c);\n",
+                      along, 2 * k, k % 2 == 0 ? "x" : "z", k % 2 == 0 ? "y" : "w");
+        text += line;
+    }
+    text += "    gl_FragColor = sum * u_color;\n}\n";
+    return text;
+}
+
+static FoldProgram* fold_program(int axis, int lookups)
+{
+    FoldProgram* p = &fold_programs[axis][lookups];
+    if (p->name != 0) return p;
+    std::string fragment_text = fold_fragment_text(axis, lookups);
+    p->name = link_program("", fold_vertex_text, fragment_text.c_str());
+    p->mvp = glGetUniformLocation(p->name, "u_mvp");
+    p->texture_matrix = glGetUniformLocation(p->name, "u_texture_matrix");
+    p->color = glGetUniformLocation(p->name, "u_color");
+    p->lowest = glGetUniformLocation(p->name, "u_lowest");
+    p->texels = glGetUniformLocation(p->name, "u_texels");
+    p->texel = glGetUniformLocation(p->name, "u_texel");
+    glUseProgram(p->name);
+    glUniform1i(glGetUniformLocation(p->name, "u_table"), 1);
+    used_program = nullptr;
+    return p;
+}
+
+// Fills fold_entries for copies `spacing` texels apart (0 or more), counted from the one
+// read lowest: for each phase, lookup k reads rows 2k and 2k + 1 above the fragment's
+// lowest. Returns the lookups a fragment needs, or 0 where folding saves none.
+static int fill_fold_table(int copies, double spacing)
+{
+    // the copies reach floor(phase + (copies - 1) spacing) + 1 rows above the lowest
+    double reach = (FOLD_PHASES - 0.5) / FOLD_PHASES + (copies - 1) * spacing;
+    if (reach >= 2.0 * SUMMED_COPIES_MAX) return 0;
+    int rows = static_cast<int>(std::floor(reach)) + 2;
+    int lookups = (rows + 1) / 2;
+    if (lookups >= copies) return 0;
+    int table_width = (lookups + 1) / 2;
+    fold_entries.assign(static_cast<size_t>(FOLD_PHASES * table_width * 4), 0.0f);
+    for (int r = 0; r < FOLD_PHASES; r++) {
+        double weights[2 * SUMMED_COPIES_MAX + 2] = {};
+        double phase = (r + 0.5) / FOLD_PHASES;
+        for (int j = 0; j < copies; j++) {
+            double q = phase + j * spacing;
+            int row = static_cast<int>(std::floor(q));
+            weights[row] += 1.0 - (q - row);
+            weights[row + 1] += q - row;
+        }
+        float* e = &fold_entries[static_cast<size_t>(r * table_width * 4)];
+        for (int k = 0; k < lookups; k++) {
+            double pair = weights[2 * k] + weights[2 * k + 1];
+            e[2 * k] = pair > 0.0 ? static_cast<float>(weights[2 * k + 1] / pair) : 0.0f;
+            e[2 * k + 1] = static_cast<float>(pair);
+        }
+    }
+    return lookups;
 }
 
 static const Gl11Matrix& top(int stack)
@@ -409,6 +532,29 @@ static const unsigned char* convert_rows(const unsigned char* pixels, GLsizei wi
 // ---------------------------------------------------------------------------------------
 // Between the layer's sources
 
+// True when the ES 2.0 extension string names the extension (a page's lists them with GL_).
+static bool has_extension(const char* name)
+{
+    const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (list == nullptr) return false;
+    std::string wanted = name;
+    for (const char* at = list; *at != '\0';) {
+        size_t length = std::strcspn(at, " ");
+        std::string word(at, length);
+        if (word == wanted || word == "GL_" + wanted) return true;
+        at += length;
+        at += std::strspn(at, " ");
+    }
+    return false;
+}
+
+static bool has_highp_fragments()
+{
+    GLint range[2] = {0, 0}, precision = 0;
+    glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+    return precision >= 23;
+}
+
 void gl11_start()
 {
     if (started) return;
@@ -418,6 +564,7 @@ void gl11_start()
     if (v[2] == 0 && v[3] == 0) glGetIntegerv(GL_VIEWPORT, v);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1); // the layer repacks what the program hands over
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    fold_ready = has_extension("OES_texture_float") && has_highp_fragments();
 #ifdef __EMSCRIPTEN__
     // A page composites its canvas by the alpha drawn, where a window shows the colour alone:
     // the frame's alpha is set to 1 once and never written again. It also lets frame copies
@@ -467,6 +614,67 @@ static void add_copy_part(float offset, int axis, float u0, float u1, std::vecto
     }
 }
 
+// Draws the cover, where all the copies lie, with folded lookups if the texture is read
+// linearly, its size is known and the copies move along one of its axes; false where not,
+// or where folding would save no lookup.
+static bool draw_folded_cover(const Gl11Vertex cover[4], GLint first, GLint copies,
+                              float step_x, float step_y)
+{
+    if (!fold_ready) return false;
+    const Gl11TextureParams& params = gl11.textures[gl11.now.bound_texture];
+    const Gl11TextureSize& size = gl11.texture_sizes[gl11.now.bound_texture];
+    if (params.min_filter != GL_LINEAR || params.mag_filter != GL_LINEAR) return false;
+    // a copy one further on reads the texture -move lower along each axis
+    const float* m = top(2).m;
+    float move[2] = {m[0] * step_x + m[4] * step_y, m[1] * step_x + m[5] * step_y};
+    if (move[0] != 0.0f && move[1] != 0.0f) return false;
+    int axis = move[1] != 0.0f ? 1 : 0;
+    GLsizei texels = axis == 0 ? size.width : size.height;
+    if (texels <= 0) return false;
+    double spacing = std::fabs(static_cast<double>(move[axis]) * texels);
+    int lookups = fill_fold_table(copies, spacing);
+    if (lookups == 0) return false;
+
+    if (fold_table == 0) {
+        glGenTextures(1, &fold_table);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, fold_table);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, fold_table);
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (lookups + 1) / 2, FOLD_PHASES, 0, GL_RGBA, GL_FLOAT,
+                 fold_entries.data());
+    glActiveTexture(GL_TEXTURE0);
+
+    GLint lowest = move[axis] > 0.0f ? first + copies - 1 : first;
+    FoldProgram* p = fold_program(axis, lookups);
+    glUseProgram(p->name);
+    used_program = nullptr; // the next primitive binds its own program again
+    derive_matrices();
+    float color[4];
+    clamped_color(color);
+    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
+    glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, m);
+    glUniform4fv(p->color, 1, color);
+    glUniform2f(p->lowest, static_cast<float>(lowest) * step_x, static_cast<float>(lowest) * step_y);
+    glUniform1f(p->texels, static_cast<float>(texels));
+    glUniform1f(p->texel, 1.0f / static_cast<float>(texels));
+    bind_array_buffer(stream_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex) * 4), cover,
+                 GL_STREAM_DRAW);
+    gl11.buffer_uploads++;
+    set_attributes(0);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl11.draw_calls++;
+    gl11.summed_lookups = lookups;
+    return true;
+}
+
 void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat step_y)
 {
     if (gl11.inside_begin || gl11.recording_list != 0) {
@@ -492,6 +700,7 @@ void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat 
                     texture_matrix_affine() && copies <= SUMMED_COPIES_MAX &&
                     (step_x == 0.0f || step_y == 0.0f) && high < low + 1.0f;
     if (!summable) { // quad after quad, as the program would draw them
+        gl11.summed_lookups = 0;
         for (GLint j = first; j < first + copies; j++) {
             float x = static_cast<float>(j) * step_x, y = static_cast<float>(j) * step_y;
             Gl11Vertex quad[4] = {};
@@ -524,6 +733,8 @@ void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat 
         cover[c].position[axis] = corners[c][0];
         cover[c].position[1 - axis] = corners[c][1];
     }
+    if (draw_folded_cover(cover, first, copies, step_x, step_y)) return;
+    gl11.summed_lookups = copies;
     SummedProgram* p = summed_program(copies);
     glUseProgram(p->name);
     used_program = nullptr; // the next primitive binds its own program again
@@ -671,6 +882,7 @@ void gl11_delete_textures(GLsizei n, const GLuint* names)
     for (GLsizei i = 0; i < n; i++) {
         if (names[i] == gl11.now.bound_texture) gl11.now.bound_texture = 0;
         gl11.textures.erase(names[i]);
+        gl11.texture_sizes.erase(names[i]);
     }
     glDeleteTextures(n, names);
 }
@@ -710,6 +922,7 @@ void gl11_tex_image_2d(GLenum target, GLint level, GLint internal_format, GLsize
     GLenum es_format = to == 4 ? GL_RGBA : GL_RGB;
     glTexImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(es_format), width, height, 0, es_format,
                  GL_UNSIGNED_BYTE, data);
+    if (level == 0) gl11.texture_sizes[gl11.now.bound_texture] = Gl11TextureSize{width, height};
 }
 
 void gl11_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, GLint x, GLint y,
@@ -724,6 +937,7 @@ void gl11_copy_tex_image_2d(GLenum target, GLint level, GLenum internal_format, 
     if (frame_alpha_one) es_format = GL_RGBA; // alpha 1 is what an RGB texture reads
     gl11_start();
     glCopyTexImage2D(GL_TEXTURE_2D, level, es_format, x, y, width, height, 0);
+    if (level == 0) gl11.texture_sizes[gl11.now.bound_texture] = Gl11TextureSize{width, height};
 }
 
 void gl11_copy_tex_sub_image_2d(GLenum target, GLint level, GLint x_offset, GLint y_offset,

@@ -102,6 +102,11 @@ struct Gl11TextureParams {
     GLint wrap_t = GL_REPEAT;
 };
 
+// A texture's level 0, as last given by glTexImage2D or glCopyTexImage2D.
+struct Gl11TextureSize {
+    GLsizei width = 0, height = 0;
+};
+
 // Everything glPushAttrib can save, in one record.
 struct Gl11Attributes {
     float color[4] = {1, 1, 1, 1};
@@ -161,6 +166,7 @@ struct Gl11State {
     std::unordered_map<GLuint, Gl11List> lists;
 
     std::unordered_map<GLuint, Gl11TextureParams> textures;
+    std::unordered_map<GLuint, Gl11TextureSize> texture_sizes;
     GLint unpack_alignment;
     GLint pack_alignment;
     GLenum error; // first error the layer found since glGetError, or GL_NO_ERROR
@@ -169,6 +175,7 @@ struct Gl11State {
     // counters for tests and benchmarks
     uint64_t draw_calls;
     uint64_t buffer_uploads;
+    int summed_lookups; // per fragment where the last summed copies all lie; 0: quad by quad
 };
 
 extern Gl11State gl11;
@@ -211,3 +218,4 @@ GLsizei gl11_list_distinct_vertex_count(GLuint list);
 uint32_t gl11_list_attribute_mask(GLuint list);
 uint64_t gl11_draw_call_count();
 uint64_t gl11_buffer_upload_count();
+int gl11_summed_lookup_count();

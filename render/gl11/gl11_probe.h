@@ -7,6 +7,10 @@
 // Draw calls and buffer uploads (vertices or indices) the layer has made since start.
 uint64_t gl11_draw_call_count();
 uint64_t gl11_buffer_upload_count();
+// Texture lookups a fragment made where all the copies of the last gl11_draw_summed_copies
+// lie: one a copy, fewer where it read neighbouring rows in pairs, 0 where it drew quad by
+// quad.
+int gl11_summed_lookup_count();
 // Vertices a display list holds (its primitives cut into triangles), 0 for no such list;
 // the attributes its vertices set (GL11_PROBE_ bits).
 int gl11_list_vertex_count(unsigned int list);

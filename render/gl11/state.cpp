@@ -145,6 +145,11 @@ uint64_t gl11_buffer_upload_count()
     return gl11.buffer_uploads;
 }
 
+int gl11_summed_lookup_count()
+{
+    return gl11.summed_lookups;
+}
+
 // ---------------------------------------------------------------------------------------
 // Immediate mode
 
