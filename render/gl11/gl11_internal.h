@@ -193,6 +193,8 @@ Gl11Matrix gl11_multiply(const Gl11Matrix& a, const Gl11Matrix& b);
 
 // Makes the shaders and buffers once a context is current; every drawing call calls it.
 void gl11_start();
+// Clears the ES 2.0 buffers in mask, the frame's alpha left at 1 where the layer holds it.
+void gl11_clear_buffers(GLbitfield mask);
 // Draws vertices as one ES 2.0 primitive (GL_TRIANGLES, _STRIP or _FAN) with the current
 // state (draw_es2.cpp).
 void gl11_draw_primitive(GLenum mode, const Gl11Vertex* vertices, GLsizei count,

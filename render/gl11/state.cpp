@@ -406,7 +406,7 @@ void gl11_clear_depth(GLclampd depth)
 void gl11_clear(GLbitfield mask)
 {
     if (gl11.now.discard) return;
-    glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    gl11_clear_buffers(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
 }
 
 void gl11_finish()
