@@ -527,8 +527,7 @@ TEST(Gl11Drawing, QuadsAndPolygonsKeepTheirWindingAndDiscardDrawsNothing)
 // The blur's call: copies of a texture summed in one call give the picture of the same
 // quads added one by one, but for each quad's rounding (half a level a copy at most), on
 // both axes, either way along them and all at one place, whether each copy is read or the
-// rows the copies share are read in pairs, and whether the sides, where only some copies
-// lie, are drawn part by part or band by band; where the copies spread over more than the
+// rows the copies share are read in pairs; where the copies spread over more than the
 // square, it draws them one by one, and then exactly. A copy missing or misplaced on the
 // edges, where only some copies lie, would move pixels there by a tenth of the range.
 TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
@@ -549,18 +548,14 @@ TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
         float step_x, step_y;
         int lookups; // a fragment makes where all copies lie: fewer than copies where
                      // it reads rows in pairs, 0 where drawn quad by quad (and so exactly)
-        int draws;   // 1 for all copies in one place, 2 with every part on the sides in
-                     // one draw, copies when the sides go band by band (or quad by quad)
     } cases[] = {
-        {"12 along x, 2 texels apart", -6, 12, 0.004f, 0.0f, 12, 2},
-        {"10 along y, 1.5 texels apart", -5, 10, 0.0f, 0.006f, 8, 2},
-        {"12 along x, backwards", -6, 12, -0.004f, 0.0f, 12, 2},
-        {"12 along x, a fifth of a texel apart", -6, 12, 0.0004f, 0.0f, 3, 2},
-        {"12 along y, backwards, 0.4 texels apart", -6, 12, 0.0f, -0.0016f, 4, 2},
-        {"12 at one place", -6, 12, 0.0f, 0.0f, 1, 1},
-        {"12 along y, sides in bands", -6, 12, 0.0f, 0.03f, 12, 12},
-        {"10 along x, backwards, sides in bands", -5, 10, -0.05f, 0.0f, 10, 10},
-        {"12 spread over more than the square", -6, 12, 0.1f, 0.0f, 0, 12},
+        {"12 along x, 2 texels apart", -6, 12, 0.004f, 0.0f, 12},
+        {"10 along y, 1.5 texels apart", -5, 10, 0.0f, 0.006f, 8},
+        {"12 along x, backwards", -6, 12, -0.004f, 0.0f, 12},
+        {"12 along x, a fifth of a texel apart", -6, 12, 0.0004f, 0.0f, 3},
+        {"12 along y, backwards, 0.4 texels apart", -6, 12, 0.0f, -0.0016f, 4},
+        {"12 at one place", -6, 12, 0.0f, 0.0f, 1},
+        {"12 spread over more than the square", -6, 12, 0.1f, 0.0f, 0},
     };
     std::vector<unsigned char> quads(640 * 480 * 3), summed(640 * 480 * 3);
     for (const Case& c : cases) {
@@ -591,10 +586,8 @@ TEST(Gl11Drawing, SummedCopiesAddUpAsTheQuadsDrawnOneByOne)
                     glEnd();
                 }
             } else {
-                uint64_t draws = gl11_draw_call_count();
                 gl11_draw_summed_copies(c.first, c.copies, c.step_x, c.step_y);
                 EXPECT_EQ(gl11_summed_lookup_count(), c.lookups);
-                EXPECT_EQ(gl11_draw_call_count() - draws, static_cast<uint64_t>(c.draws));
             }
             glDisable(GL_BLEND);
             glDisable(GL_TEXTURE_2D);

@@ -143,7 +143,7 @@ constexpr int SUMMED_COPIES_MAX = 16; // 8 varyings, the least WebGL 1 promises
 
 struct SummedProgram {
     GLuint name = 0;
-    GLint mvp = -1, texture_matrix = -1, color = -1, step = -1;
+    GLint mvp = -1, texture_matrix = -1, color = -1, first = -1, step = -1;
 };
 
 static SummedProgram summed_programs[SUMMED_COPIES_MAX + 1];
@@ -182,14 +182,13 @@ void main()
 
 static const char* summed_vertex_text = R"(
 attribute vec3 a_position;
-attribute vec2 a_tex_coord; // carries where the first copy summed lies
 uniform mat4 u_mvp;
 uniform mat4 u_texture_matrix;
-uniform vec2 u_step; // copy k lies at a_tex_coord + k u_step
+uniform vec2 u_first, u_step; // copy k lies at u_first + k u_step
 varying vec4 v_coords[(COPIES + 1) / 2]; // copies 2i and 2i + 1
 vec2 coord(float k)
 {
-    vec2 s = a_position.xy - (a_tex_coord + k * u_step);
+    vec2 s = a_position.xy - (u_first + k * u_step);
     return (u_texture_matrix * vec4(s, 0.0, 1.0)).xy;
 }
 void main()
@@ -295,6 +294,7 @@ static SummedProgram* summed_program(int copies)
     p->mvp = glGetUniformLocation(p->name, "u_mvp");
     p->texture_matrix = glGetUniformLocation(p->name, "u_texture_matrix");
     p->color = glGetUniformLocation(p->name, "u_color");
+    p->first = glGetUniformLocation(p->name, "u_first");
     p->step = glGetUniformLocation(p->name, "u_step");
     return p;
 }
@@ -632,46 +632,6 @@ static void add_copy_part(float offset, int axis, float u0, float u1, std::vecto
     }
 }
 
-// Draws vertices (a fan or triangles) with the program that sums `count` copies, the first
-// of them moved by the vertex's texture coordinate, the others step after step from it.
-static void draw_summed(const Gl11Vertex* vertices, GLsizei vertex_count, GLenum mode,
-                        int count, float step_x, float step_y)
-{
-    SummedProgram* p = summed_program(count);
-    glUseProgram(p->name);
-    used_program = nullptr; // the next primitive binds its own program again
-    derive_matrices();
-    float color[4];
-    clamped_color(color);
-    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
-    glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, top(2).m);
-    glUniform4fv(p->color, 1, color);
-    glUniform2f(p->step, step_x, step_y);
-    bind_array_buffer(stream_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex)) * vertex_count,
-                 vertices, GL_STREAM_DRAW);
-    gl11.buffer_uploads++;
-    set_attributes(GL11_HAS_TEX_COORD);
-    glDrawArrays(mode, 0, vertex_count);
-    gl11.draw_calls++;
-}
-
-// Adds the band [u0, u1] along the axis, the whole square across it, to triangles, its
-// copies' first moved by (first_x, first_y).
-static void add_band(int axis, float u0, float u1, float first_x, float first_y,
-                     std::vector<Gl11Vertex>* triangles)
-{
-    const float corners[6][2] = {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 0}, {u1, 1}, {u0, 1}};
-    for (const float* c : corners) {
-        Gl11Vertex v = {};
-        v.position[axis] = c[0];
-        v.position[1 - axis] = c[1];
-        v.tex_coord[0] = first_x;
-        v.tex_coord[1] = first_y;
-        triangles->push_back(v);
-    }
-}
-
 // Draws the cover, where all the copies lie, with folded lookups if the texture is read
 // linearly, its size is known and the copies move along one of its axes; false where not,
 // or where folding would save no lookup.
@@ -776,49 +736,40 @@ void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat 
 
     static std::vector<Gl11Vertex> edges;
     edges.clear();
-    if ((high - low) * static_cast<float>(copies) < 1.0f) {
-        // each copy's parts, all in one draw: the parts blend in their order, as quads one
-        // by one do
-        for (GLint j = first; j < first + copies; j++) {
-            float offset = static_cast<float>(j) * step;
-            if (offset < high) add_copy_part(offset, axis, offset, high, &edges);
-            if (offset > low) add_copy_part(offset, axis, low + 1.0f, offset + 1.0f, &edges);
-        }
-        if (!edges.empty())
-            gl11_draw_primitive(GL_TRIANGLES, edges.data(), static_cast<GLsizei>(edges.size()),
-                                GL11_HAS_TEX_COORD);
-    } else {
-        // the parts cover more than the square in all: between two neighbouring starts (or
-        // ends) of copies the same copies lie, summed in one band; the two bands where c
-        // copies lie go in one draw
-        auto offset = [&](int i) { // of the i-th lowest copy
-            return static_cast<float>(step >= 0.0f ? first + i : first + copies - 1 - i) * step;
-        };
-        auto first_of = [&](int i, int c) { // of the copies from the i-th lowest to i + c - 1
-            return static_cast<float>(step >= 0.0f ? first + i : first + copies - i - c);
-        };
-        for (int c = 1; c < copies; c++) {
-            edges.clear();
-            float below = first_of(0, c), above = first_of(copies - c, c);
-            add_band(axis, offset(c - 1), offset(c), below * step_x, below * step_y, &edges);
-            add_band(axis, offset(copies - c - 1) + 1.0f, offset(copies - c) + 1.0f,
-                     above * step_x, above * step_y, &edges);
-            draw_summed(edges.data(), static_cast<GLsizei>(edges.size()), GL_TRIANGLES, c,
-                        step_x, step_y);
-        }
+    for (GLint j = first; j < first + copies; j++) {
+        float offset = static_cast<float>(j) * step;
+        if (offset < high) add_copy_part(offset, axis, offset, high, &edges);
+        if (offset > low) add_copy_part(offset, axis, low + 1.0f, offset + 1.0f, &edges);
     }
+    if (!edges.empty()) // one draw: the parts blend in their order, as quads one by one do
+        gl11_draw_primitive(GL_TRIANGLES, edges.data(), static_cast<GLsizei>(edges.size()),
+                            GL11_HAS_TEX_COORD);
 
     Gl11Vertex cover[4] = {};
     const float corners[4][2] = {{high, 0}, {low + 1.0f, 0}, {low + 1.0f, 1}, {high, 1}};
     for (int c = 0; c < 4; c++) {
         cover[c].position[axis] = corners[c][0];
         cover[c].position[1 - axis] = corners[c][1];
-        cover[c].tex_coord[0] = static_cast<float>(first) * step_x;
-        cover[c].tex_coord[1] = static_cast<float>(first) * step_y;
     }
     if (draw_folded_cover(cover, first, copies, step_x, step_y)) return;
     gl11.summed_lookups = copies;
-    draw_summed(cover, 4, GL_TRIANGLE_FAN, copies, step_x, step_y);
+    SummedProgram* p = summed_program(copies);
+    glUseProgram(p->name);
+    used_program = nullptr; // the next primitive binds its own program again
+    derive_matrices();
+    float color[4];
+    clamped_color(color);
+    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
+    glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, top(2).m);
+    glUniform4fv(p->color, 1, color);
+    glUniform2f(p->first, static_cast<float>(first) * step_x, static_cast<float>(first) * step_y);
+    glUniform2f(p->step, step_x, step_y);
+    bind_array_buffer(stream_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof cover), cover, GL_STREAM_DRAW);
+    gl11.buffer_uploads++;
+    set_attributes(0);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl11.draw_calls++;
 }
 
 void gl11_upload_list(Gl11List* list, const std::vector<Gl11Vertex>& vertices)
