@@ -199,9 +199,11 @@ void gl11_color4f(GLfloat r, GLfloat g, GLfloat b, GLfloat a);
 // first + copies - 1, added up. Under glBlendFunc(GL_ONE, GL_ONE) that is the picture of
 // the quads drawn one by one, but for rounding where they overlap, which GL does after every
 // quad and this once: where all the copies lie, one quad sums them in its fragment shader,
-// so a software GL reads the frame and blends once, not once per copy. With texturing in
-// GL_MODULATE, no coordinate generation, an affine texture matrix, copies moved along one
-// axis by less than the square in all, and up to 16 of them; otherwise quad by quad.
+// so a software GL reads the frame and blends once, not once per copy; where the copies lie
+// within a texel or two of each other and the texture is read linearly, it reads the texel
+// rows they share in pairs, one lookup a pair. With texturing in GL_MODULATE, no coordinate
+// generation, an affine texture matrix, copies moved along one axis by less than the square
+// in all, and up to 16 of them; otherwise quad by quad.
 #define TIVA_GL11_SUMMED_COPIES 1
 void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat step_y);
 
