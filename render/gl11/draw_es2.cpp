@@ -632,6 +632,32 @@ static void add_copy_part(float offset, int axis, float u0, float u1, std::vecto
     }
 }
 
+// Makes a program of the summed copies current with the matrices and the colour; the
+// next primitive binds its own program again.
+static void use_cover_program(GLuint name, GLint mvp, GLint texture_matrix, GLint color)
+{
+    glUseProgram(name);
+    used_program = nullptr;
+    derive_matrices();
+    float c[4];
+    clamped_color(c);
+    glUniformMatrix4fv(mvp, 1, GL_FALSE, mvp_matrix.m);
+    glUniformMatrix4fv(texture_matrix, 1, GL_FALSE, top(2).m);
+    glUniform4fv(color, 1, c);
+}
+
+// Draws the quad where all the copies lie (positions only) with the current program.
+static void draw_cover(const Gl11Vertex cover[4])
+{
+    bind_array_buffer(stream_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex) * 4), cover,
+                 GL_STREAM_DRAW);
+    gl11.buffer_uploads++;
+    set_attributes(0);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    gl11.draw_calls++;
+}
+
 // Draws the cover, where all the copies lie, with folded lookups if the texture is read
 // linearly, its size is known and the copies move along one of its axes; false where not,
 // or where folding would save no lookup.
@@ -653,17 +679,15 @@ static bool draw_folded_cover(const Gl11Vertex cover[4], GLint first, GLint copi
     int lookups = fill_fold_table(copies, spacing);
     if (lookups == 0) return false;
 
-    if (fold_table == 0) {
-        glGenTextures(1, &fold_table);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, fold_table);
+    bool made = fold_table != 0;
+    if (!made) glGenTextures(1, &fold_table);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, fold_table);
+    if (!made) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    } else {
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, fold_table);
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, (lookups + 1) / 2, FOLD_PHASES, 0, GL_RGBA, GL_FLOAT,
                  fold_entries.data());
@@ -671,24 +695,11 @@ static bool draw_folded_cover(const Gl11Vertex cover[4], GLint first, GLint copi
 
     GLint lowest = move[axis] > 0.0f ? first + copies - 1 : first;
     FoldProgram* p = fold_program(axis, lookups);
-    glUseProgram(p->name);
-    used_program = nullptr; // the next primitive binds its own program again
-    derive_matrices();
-    float color[4];
-    clamped_color(color);
-    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
-    glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, m);
-    glUniform4fv(p->color, 1, color);
+    use_cover_program(p->name, p->mvp, p->texture_matrix, p->color);
     glUniform2f(p->lowest, static_cast<float>(lowest) * step_x, static_cast<float>(lowest) * step_y);
     glUniform1f(p->texels, static_cast<float>(texels));
     glUniform1f(p->texel, 1.0f / static_cast<float>(texels));
-    bind_array_buffer(stream_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(Gl11Vertex) * 4), cover,
-                 GL_STREAM_DRAW);
-    gl11.buffer_uploads++;
-    set_attributes(0);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    gl11.draw_calls++;
+    draw_cover(cover);
     gl11.summed_lookups = lookups;
     return true;
 }
@@ -754,22 +765,10 @@ void gl11_draw_summed_copies(GLint first, GLint copies, GLfloat step_x, GLfloat 
     if (draw_folded_cover(cover, first, copies, step_x, step_y)) return;
     gl11.summed_lookups = copies;
     SummedProgram* p = summed_program(copies);
-    glUseProgram(p->name);
-    used_program = nullptr; // the next primitive binds its own program again
-    derive_matrices();
-    float color[4];
-    clamped_color(color);
-    glUniformMatrix4fv(p->mvp, 1, GL_FALSE, mvp_matrix.m);
-    glUniformMatrix4fv(p->texture_matrix, 1, GL_FALSE, top(2).m);
-    glUniform4fv(p->color, 1, color);
+    use_cover_program(p->name, p->mvp, p->texture_matrix, p->color);
     glUniform2f(p->first, static_cast<float>(first) * step_x, static_cast<float>(first) * step_y);
     glUniform2f(p->step, step_x, step_y);
-    bind_array_buffer(stream_buffer);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof cover), cover, GL_STREAM_DRAW);
-    gl11.buffer_uploads++;
-    set_attributes(0);
-    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    gl11.draw_calls++;
+    draw_cover(cover);
 }
 
 void gl11_upload_list(Gl11List* list, const std::vector<Gl11Vertex>& vertices)
