@@ -22,7 +22,7 @@ constexpr int SPECTRUM_BAND_FIRST_BIN[SPECTRUM_BANDS + 1] = {0, 16, 64, 128, SPE
 // SPECTRUM_TARGET_LEVEL. The bass, low and mid bands are held by their quieter quarter, so
 // quiet passages stay lit; the high band, spiky with hats and snares, by its median, so it
 // still swings between hits on loud passages. Calibrated on rendered frames of the whole
-// demo: see bench/calibration.md.
+// demo: see docs/calibration.md.
 struct SpectrumScale {
     float band_gain[SPECTRUM_BANDS];
 };

@@ -98,7 +98,7 @@ else
     fail "appstreamcli validate: $(cat "$work/validate.out")"
 fi
 for want in '<project_license>MIT</project_license>' 'io.github.tiva.Tiva.desktop</launchable>' \
-    '<content_rating type="oars-1.1"' 'tiva-still.png</image>' 'Warning: the demo flashes.'; do
+    '<content_rating type="oars-1.1"' 'tiva-still.png</image>' 'Warning: the demo has fast flashing lights.'; do
     grep -qF "$want" "$metainfo" || fail "metainfo lacks $want"
 done
 
