@@ -117,7 +117,7 @@ static void set_u32(std::string* bytes, size_t at, uint32_t value)
 }
 
 // Headers stb_vorbis trusted: lengths and counts far past the packet's end made it allocate
-// gigabytes, read a packet's end marker as data, or spin for minutes; its tables are sized
+// gigabytes, read a packet's end marker as data, or crash in its clean-up; its tables are sized
 // by the channel count and block sizes, and it takes any page for one of its stream's.
 TEST(WebCorpus, MangledHeadersAreRefusedBeforeStbVorbisReadsThem)
 {
@@ -169,8 +169,8 @@ TEST(WebCorpus, MangledHeadersAreRefusedBeforeStbVorbisReadsThem)
 }
 
 // Every eleventh bit of the comment and setup headers flipped in turn (checksums set, so
-// the bits are read): before the checks, stb_vorbis shifted negative values, allocated
-// gigabytes, read through null pointers and spun for minutes on such files. Each is now
+// the bits are read): before the checks, such files made stb_vorbis shift negative values,
+// allocate gigabytes, read through a null pointer, or read a gigabyte for 14 s. Each is now
 // refused, or decodes at the file's own channel count and rate.
 TEST(WebCorpus, HeaderBitFlipsAreRefusedOrDecoded)
 {

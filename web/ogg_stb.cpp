@@ -1,13 +1,15 @@
 // Ogg Vorbis decoding with stb_vorbis, after a check of every page and header it will read.
 // test_web_decoders compares its samples with libvorbis's on the demo's music, and
 // test_web_corpus feeds it the crafted-file corpus under the sanitizers.
-// The checks follow the Vorbis I specification and libvorbis's own setup checks: a page
-// has no fork to contain a decoder that faults, so stb_vorbis only ever sees headers that
-// libvorbis would accept and whose every count and index lies within its tables.
+// The checks read the headers as the Vorbis I specification lays them out, with bounds like
+// those libvorbis's setup code enforces: a page has no fork to contain a decoder that
+// faults, so stb_vorbis only ever sees headers whose every length, count and index lies
+// within the packet and within its tables.
 
 #include "web/ogg_stb.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -128,7 +130,7 @@ static bool gather_headers(const unsigned char* data, size_t offset, size_t end,
     bool packet_open = false;
     while (offset < end && headers->count < 3) {
         size_t length = page_length(data, end, offset);
-        if (little_endian_32(data + offset + 14) != serial) return false;
+        if (length == 0 || little_endian_32(data + offset + 14) != serial) return false;
         size_t segments = data[offset + 26];
         const unsigned char* lacing = data + offset + OGG_PAGE_HEADER;
         const unsigned char* body = lacing + segments;
@@ -154,20 +156,28 @@ static bool gather_headers(const unsigned char* data, size_t offset, size_t end,
 // ---------------------------------------------------------------------------------------
 // Helpers: the three headers
 
-// Largest r with r^dimensions <= entries (the Vorbis I lookup1_values).
-static uint64_t lookup1_values(uint32_t entries, uint32_t dimensions)
+// r^dimensions, or entries + 1 once it passes entries.
+static uint64_t power_up_to(uint64_t r, uint32_t dimensions, uint32_t entries)
 {
-    uint64_t r = 1;
-    for (;;) {
-        uint64_t power = 1;
-        for (uint32_t d = 0; d < dimensions && power <= entries; d++) power *= r + 1;
-        if (power > entries) return r;
-        r++;
-    }
+    uint64_t power = 1;
+    for (uint32_t d = 0; d < dimensions && power <= entries; d++) power *= r;
+    return power > entries ? uint64_t{entries} + 1 : power;
 }
 
-// One codebook: the code lengths must make a whole prefix code (libvorbis refuses an
-// underpopulated tree, and crashes on one it missed), the lookup table must fit the packet.
+// Largest r with r^dimensions <= entries (the Vorbis I lookup1_values), from the floating
+// point root corrected either way.
+static uint64_t lookup1_values(uint32_t entries, uint32_t dimensions)
+{
+    uint64_t r = static_cast<uint64_t>(std::pow(static_cast<double>(entries), 1.0 / dimensions));
+    if (r < 1) r = 1;
+    while (r > 1 && power_up_to(r, dimensions, entries) > entries) r--;
+    while (power_up_to(r + 1, dimensions, entries) <= entries) r++;
+    return r;
+}
+
+// One codebook: the code lengths must make a whole prefix code (libvorbis's encoder writes
+// no other, and libvorbis divides by zero decoding through a code with a hole, the corpus's
+// setup_fpe.ogg), the lookup table must fit the packet.
 static const char* check_codebook(VorbisBits* bits, CodebookShape* shape)
 {
     if (read_bits(bits, 24) != 0x564342) return "a codebook without its sync pattern";
