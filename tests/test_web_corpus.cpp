@@ -95,13 +95,15 @@ TEST(WebCorpus, CraftedMusicDecodesAsTheDesktopPlaysItOrIsRefused)
         EXPECT_EQ(stb.rate, vorbis.rate);
         size_t stb_frames = stb.samples.size() / static_cast<size_t>(stb.channels);
         size_t vorbis_frames = vorbis.samples.size() / static_cast<size_t>(vorbis.channels);
-        std::printf("%-24s stb_vorbis %zu frames, libvorbis %zu\n", c.file, stb_frames, vorbis_frames);
+        std::printf("%-24s stb_vorbis %zu frames, libvorbis %zu\n", c.file, stb_frames,
+                    vorbis_frames);
         // the desktop's corpus test allows the played length 0.1 s either way
         EXPECT_NEAR(static_cast<double>(stb_frames) / stb.rate, c.seconds, 0.1);
         size_t common = std::min(stb.samples.size(), vorbis.samples.size());
         double largest = 0.0;
         for (size_t i = 0; i < common; i++)
-            largest = std::max(largest, std::fabs(static_cast<double>(stb.samples[i] - vorbis.samples[i])));
+            largest = std::max(largest,
+                               std::fabs(static_cast<double>(stb.samples[i] - vorbis.samples[i])));
         EXPECT_LT(largest, 1e-5) << "the same music, not noise from a misread link";
     }
     // what is no regular file, or far too large, the page's music start-up refuses unread
@@ -166,6 +168,101 @@ TEST(WebCorpus, MangledHeadersAreRefusedBeforeStbVorbisReadsThem)
         DecodedAudio audio;
         EXPECT_FALSE(decode_ogg_stb(bytes.data(), bytes.size(), &audio));
     }
+}
+
+// A setup header written bit by bit, least significant bit first.
+struct SetupWriter {
+    std::string bytes;
+    size_t bit = 0;
+    void put(uint32_t value, int count)
+    {
+        for (int i = 0; i < count; i++, bit++) {
+            if (bit % 8 == 0) bytes.push_back(0);
+            if ((value >> i) & 1) bytes.back() = static_cast<char>(bytes.back() | (1 << (bit % 8)));
+        }
+    }
+};
+
+// The smallest setup a decoder takes: one codebook of 2^length_bits entries, all of one
+// length (a whole code), one floor, residue, mapping and mode.
+static std::string one_book_setup(int length_bits)
+{
+    SetupWriter w;
+    w.put(5, 8);
+    for (char c : std::string("vorbis")) w.put(static_cast<uint32_t>(c), 8);
+    w.put(0, 8); // one codebook
+    uint32_t entries = 1u << length_bits;
+    w.put(0x564342, 24);
+    w.put(1, 16);
+    w.put(entries, 24);
+    w.put(1, 1); // ordered: one run of every entry at the same length
+    w.put(static_cast<uint32_t>(length_bits - 1), 5);
+    w.put(entries, length_bits + 1); // the run, in ilog(entries) bits
+    w.put(0, 4);                     // no lookup table
+    w.put(0, 6);                     // one time-domain transform, of type 0
+    w.put(0, 16);
+    w.put(0, 6);                     // one floor: type 1, no partitions, multiplier 2, 8 range bits
+    w.put(1, 16);
+    w.put(0, 5);
+    w.put(1, 2);
+    w.put(8, 4);
+    w.put(0, 6);                     // one residue: type 0, empty, one class, class book 0
+    w.put(0, 16);
+    w.put(0, 24);
+    w.put(0, 24);
+    w.put(0, 24);
+    w.put(0, 6);
+    w.put(0, 8);
+    w.put(0, 4);
+    w.put(0, 6);                     // one mapping: one submap, no coupling
+    w.put(0, 16);
+    w.put(0, 1);
+    w.put(0, 1);
+    w.put(0, 2);
+    w.put(0, 8);
+    w.put(0, 8);
+    w.put(0, 8);
+    w.put(0, 6);                     // one mode: short blocks, mapping 0
+    w.put(0, 1);
+    w.put(0, 16);
+    w.put(0, 16);
+    w.put(0, 8);
+    w.put(1, 1); // framing
+    return w.bytes;
+}
+
+// The plain file with its setup header replaced (the comment header kept, the page relaced).
+static std::vector<unsigned char> with_setup(const std::string& setup)
+{
+    std::vector<OggPageBytes> pages = split_ogg_pages(plain_ogg());
+    OggPageBytes& page = pages[1];
+    size_t comment = 0;
+    size_t segments = static_cast<unsigned char>(page.header[26]);
+    for (size_t i = 0; i < segments; i++) {
+        unsigned char lace = static_cast<unsigned char>(page.header[27 + i]);
+        comment += lace;
+        if (lace < 255) break;
+    }
+    page.body = page.body.substr(0, comment) + setup;
+    std::string lacing;
+    for (size_t left : {comment, setup.size()}) {
+        lacing.append(left / 255, static_cast<char>(255));
+        lacing.push_back(static_cast<char>(left % 255));
+    }
+    page.header = page.header.substr(0, 26) + static_cast<char>(lacing.size()) + lacing;
+    return as_bytes(join_ogg_pages(pages));
+}
+
+// A few bytes of setup header claiming 2^22 codebook entries: in a file like this one,
+// stb_vorbis spent 13 s and 57 MB building the book, and libvorbis crashed. A book of 2^10
+// entries, the same header otherwise, passes.
+TEST(WebCorpus, SetupClaimingMillionsOfCodebookEntriesIsRefused)
+{
+    EXPECT_EQ(refusal(with_setup(one_book_setup(10))), "");
+    std::vector<unsigned char> giant = with_setup(one_book_setup(22));
+    EXPECT_EQ(refusal(giant), "codebooks of more entries than any encoder writes");
+    DecodedAudio audio;
+    EXPECT_FALSE(decode_ogg_stb(giant.data(), giant.size(), &audio));
 }
 
 // Every eleventh bit of the comment and setup headers flipped in turn (checksums set, so
@@ -333,7 +430,8 @@ TEST(WebCorpus, TruncatedPictureWarnsAndDecodesAsTheDesktop)
         ASSERT_TRUE(write_jpeg(whole_path.c_str(), 64, 64, 3, JCS_RGB, JCS_YCbCr, 100, rgb.data()));
         std::string whole = read_file(whole_path);
         if (progressive) { // rewritten by the ImageMagick the tests already use
-            std::string command = "convert '" + whole_path + "' -interlace JPEG '" + whole_path + "'";
+            std::string command =
+                "convert '" + whole_path + "' -interlace JPEG '" + whole_path + "'";
             ASSERT_EQ(std::system(command.c_str()), 0);
             whole = read_file(whole_path);
         }

@@ -77,7 +77,8 @@ static const char* walk_markers(const std::vector<unsigned char>& bytes, JpegMar
             size_t readable = size - (at + 4);
             for (size_t table = 0; table < left;) {
                 size_t codes = 0;
-                for (size_t i = table + 1; i <= table + 16 && i < readable; i++) codes += segment[i];
+                for (size_t i = table + 1; i <= table + 16 && i < readable; i++)
+                    codes += segment[i];
                 if (codes > 256) return "Corrupt JPEG";
                 table += 17 + codes;
             }

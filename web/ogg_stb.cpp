@@ -43,6 +43,11 @@ constexpr size_t OGG_PAGE_HEADER = 27; // bytes before the segment table
 constexpr int OGG_BEGINS_STREAM = 2;   // header type flag of a link's first page
 constexpr int MOST_CODEBOOKS = 256;    // 8-bit count; floors and residues name books by 8 bits
 constexpr int MOST_FLOOR_POINTS = 65;  // libvorbis's VIF_POSIT + 2
+// Codebook entries of all books together. libvorbis's encoder writes about 5000 (the
+// largest total seen here, an older encoder's, 11693); a few bytes of setup header can claim
+// 2^22 in one book, on which stb_vorbis spent 13 s and 57 MB (eight such books: 66 s and
+// 437 MB, on a busy machine) and libvorbis crashes (SIGSEGV).
+constexpr uint64_t MOST_CODEBOOK_ENTRIES = uint64_t{1} << 18;
 
 // What the residue and floor checks need to know of each codebook.
 struct CodebookShape {
@@ -335,8 +340,13 @@ static const char* check_setup(const unsigned char* packet, size_t size, int cha
     const char* why = nullptr;
     CodebookShape books[MOST_CODEBOOKS];
     int book_count = static_cast<int>(read_bits(&bits, 8)) + 1;
-    for (int i = 0; i < book_count && !why; i++) why = check_codebook(&bits, &books[i]);
+    uint64_t entries = 0;
+    for (int i = 0; i < book_count && !why; i++) {
+        why = check_codebook(&bits, &books[i]);
+        entries += books[i].entries;
+    }
     if (why) return why;
+    if (entries > MOST_CODEBOOK_ENTRIES) return "codebooks of more entries than any encoder writes";
     uint32_t times = read_bits(&bits, 6) + 1;
     for (uint32_t i = 0; i < times; i++)
         if (read_bits(&bits, 16) != 0) return "a time-domain transform of an unknown type";
@@ -469,11 +479,12 @@ const char* check_ogg_for_stb(const unsigned char* data, size_t size,
         size_t end = (*link_starts)[i + 1];
         VorbisHeaders headers;
         if (!gather_headers(data, start, end, &headers)) return "a link without its three headers";
-        if (static_cast<size_t>(data[start + 26]) != 1) return "a first page holding more than the identification header";
+        if (data[start + 26] != 1) return "a first page holding more than its identification header";
         int channels = 0;
         uint32_t rate = 0;
         const unsigned char* b = headers.bytes.data();
-        const char* why = check_identification(b + headers.start[0], headers.length[0], &channels, &rate);
+        const char* why =
+            check_identification(b + headers.start[0], headers.length[0], &channels, &rate);
         if (!why) why = check_comments(b + headers.start[1], headers.length[1]);
         if (!why) why = check_setup(b + headers.start[2], headers.length[2], channels);
         if (why) return why;
