@@ -479,7 +479,7 @@ const char* check_ogg_for_stb(const unsigned char* data, size_t size,
         size_t end = (*link_starts)[i + 1];
         VorbisHeaders headers;
         if (!gather_headers(data, start, end, &headers)) return "a link without its three headers";
-        if (data[start + 26] != 1) return "a first page holding more than its identification header";
+        if (data[start + 26] != 1) return "a first page holding more than one header";
         int channels = 0;
         uint32_t rate = 0;
         const unsigned char* b = headers.bytes.data();
