@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // ---------------------------------------------------------------------------------------
@@ -95,6 +96,20 @@ extern ReliefMesh* zubodem;
 
 // ---------------------------------------------------------------------------------------
 // JPEG textures (texture.cpp)
+
+// The largest picture file read, in bytes: a 16384x16384 JPEG at high quality stays below.
+constexpr long long LARGEST_PICTURE_FILE = 64LL * 1024 * 1024;
+
+// Checks both decoders make before decoding (libjpeg here, stb_image in the browser build,
+// web/jpeg_stb.cpp), each with its one-line message on stderr.
+// The picture file opened for reading if it is a regular file of at most
+// LARGEST_PICTURE_FILE bytes; null after its message otherwise.
+FILE* open_picture(const char* path);
+// False after its message if the current GL context's GL_MAX_TEXTURE_SIZE is smaller than
+// either side; true without a context.
+bool picture_fits_texture(const char* path, uint32_t width, uint32_t height);
+// The message for a picture of a colour space with no RGB output (CMYK, YCCK, unknown).
+void say_picture_not_rgb(const char* path, int components, const char* colour_space);
 
 // Decodes a JPEG into width*height*3 bytes of RGB, top row first; caller frees with free().
 // Returns nullptr (and leaves width/height untouched) when the file cannot be opened, is a

@@ -56,7 +56,6 @@ static Texture* make_standin(Texture* texture, Vec4f scale, uint32_t flags)
     return texture;
 }
 
-#ifndef TIVA_STB_IMAGE
 // The largest texture side the current GL context takes; 0 without a context, where glGet
 // leaves its output alone.
 static GLint largest_texture_side()
@@ -66,6 +65,7 @@ static GLint largest_texture_side()
     return side;
 }
 
+#ifndef TIVA_STB_IMAGE
 // Chooses RGB output for the colour spaces that have it; false for CMYK, YCCK and
 // anything else that would not give three components of colour.
 static bool ask_for_rgb(jpeg_decompress_struct* info)
@@ -87,20 +87,8 @@ static bool ask_for_rgb(jpeg_decompress_struct* info)
 // ---------------------------------------------------------------------------------------
 // Decoding and upload
 
-#ifdef TIVA_STB_IMAGE
-unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
-{
-    return read_jpeg_rgb_stb(path, width, height);
-}
-#else
-
-// The largest picture file read, in bytes: a 16384x16384 JPEG at high quality stays below.
-constexpr long long LARGEST_PICTURE_FILE = 64LL * 1024 * 1024;
-
-// The picture file opened for reading if it is a regular file within the size limit; null
-// after its one-line message otherwise. Opened without waiting: a FIFO in place of a
-// picture would otherwise hold the start for good.
-static FILE* open_picture(const char* path)
+// Opened without waiting: a FIFO in place of a picture would otherwise hold the start for good.
+FILE* open_picture(const char* path)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat info;
@@ -128,6 +116,28 @@ static FILE* open_picture(const char* path)
     return file;
 }
 
+bool picture_fits_texture(const char* path, uint32_t width, uint32_t height)
+{
+    uint32_t largest = static_cast<uint32_t>(largest_texture_side());
+    if (largest == 0 || (width <= largest && height <= largest)) return true;
+    fprintf(stderr, "Can't use %s: %ux%u is larger than this OpenGL's largest texture, %ux%u\n",
+            path, width, height, largest, largest);
+    return false;
+}
+
+void say_picture_not_rgb(const char* path, int components, const char* colour_space)
+{
+    fprintf(stderr, "Can't use %s: a %d-component %s JPEG, not RGB or greyscale\n", path,
+            components, colour_space);
+}
+
+#ifdef TIVA_STB_IMAGE
+unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
+{
+    return read_jpeg_rgb_stb(path, width, height);
+}
+#else
+
 // No recovery point is set: a fatal libjpeg error prints its message and exits with 1.
 unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
 {
@@ -142,22 +152,17 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     jpeg_read_header(&info, TRUE);
 
     // Judged by the header alone: one may claim up to 65500x65500 pixels, about 13 GB decoded.
-    JDIMENSION largest = static_cast<JDIMENSION>(largest_texture_side());
-    if (largest > 0 && (info.image_width > largest || info.image_height > largest)) {
-        fprintf(stderr,
-                "Can't use %s: %ux%u is larger than this OpenGL's largest texture, %ux%u\n",
-                path, info.image_width, info.image_height, largest, largest);
+    if (!picture_fits_texture(path, info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         fclose(file);
         return nullptr;
     }
 
     if (!ask_for_rgb(&info)) {
-        fprintf(stderr, "Can't use %s: a %d-component %s JPEG, not RGB or greyscale\n", path,
-                info.num_components,
-                info.jpeg_color_space == JCS_CMYK   ? "CMYK"
-                : info.jpeg_color_space == JCS_YCCK ? "YCCK"
-                                                    : "unknown colour space");
+        say_picture_not_rgb(path, info.num_components,
+                            info.jpeg_color_space == JCS_CMYK   ? "CMYK"
+                            : info.jpeg_color_space == JCS_YCCK ? "YCCK"
+                                                                : "unknown colour space");
         jpeg_destroy_decompress(&info);
         fclose(file);
         return nullptr;
