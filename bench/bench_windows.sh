@@ -25,7 +25,7 @@ ROUNDS=4
 . ./scripts/xvfb.sh
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-trap 'wineserver -k 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+trap 'wineserver -k 2>/dev/null || true; stop_xvfb; rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
 start_xvfb 1024x768x24
 wineboot -i >/dev/null 2>&1

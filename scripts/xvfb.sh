@@ -12,12 +12,13 @@ start_xvfb()
         Xvfb ":$n" -screen 0 "${1:-640x480x24}" -noreset -nolisten tcp 2>/dev/null &
         XVFB_PID=$!
         for _ in $(seq 50); do
-            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+            # ours only if it still runs: one that lost the number to another dies
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            if xdpyinfo -display ":$n" >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null; then
                 DISPLAY=":$n"
                 export DISPLAY
                 return 0
             fi
-            kill -0 "$XVFB_PID" 2>/dev/null || break
             sleep 0.1
         done
         kill "$XVFB_PID" 2>/dev/null
