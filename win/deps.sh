@@ -39,10 +39,11 @@ apt_private()
         -o Dir::State::Lists="$apt_state/lists" -o Dir::Cache="$apt_state/cache" \
         -o APT::Sandbox::User=root "$@"
 }
-sources_ready=0
+# Once a run: unpack runs in a subshell, so the mark is a file named by this run's process.
 fetch_sources()
 {
-    [ $sources_ready -eq 0 ] || return 0
+    [ ! -f "$apt_state/updated.$$" ] || return 0
+    rm -f "$apt_state"/updated.*
     mkdir -p "$apt_state/sources" "$apt_state/lists/partial" "$apt_state/cache/archives/partial"
     : >"$apt_state/sources.list"
     for suite in "debian bookworm bookworm-updates" "debian-security bookworm-security"; do
@@ -53,7 +54,7 @@ fetch_sources()
             "$archive" "$*"
     done >"$apt_state/sources/debian-src.sources"
     apt_private update >/dev/null
-    sources_ready=1
+    : >"$apt_state/updated.$$"
 }
 
 # unpack <package> <version>: prints the unpacked source folder, fetching it if needed.
