@@ -27,8 +27,8 @@ lintian appstream desktop-file-utils libgles-dev libegl-dev libstb-dev ninja-bui
 WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell python3 python3-websocket"
 # g++-mingw-w64-x86-64-posix: the cross compiler (posix threads, which SDL and std::thread
 # need); dpkg-dev: dpkg-source unpacks and checks Debian's source packages; zip: the release;
-# wine, wine64: running and testing tiva.exe; xvfb, xauth, x11-utils, xdotool: its tests.
-WIN_PACKAGES="g++-mingw-w64-x86-64-posix dpkg-dev ninja-build zip wine wine64 xvfb xauth \
+# wine, wine64: running and testing tiva.exe; unzip, xvfb, xauth, x11-utils, xdotool: its tests.
+WIN_PACKAGES="g++-mingw-w64-x86-64-posix dpkg-dev ninja-build zip unzip wine wine64 xvfb xauth \
 x11-utils xdotool procps"
 
 case ${1:-demo} in
