@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up the machine, builds the demo, its data and its tests, and runs every test on
 # private Xvfb displays: of the Release build, again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, of the GL layer's build, and the browser build's page.
+# UndefinedBehaviorSanitizer, of the GL layer's build, the browser build's page, and the
+# Windows build under Wine.
 # Exits non-zero on any failure; prints each stage's and each lane's time at the end.
 set -eu
 cd "$(dirname "$0")"
@@ -57,6 +58,19 @@ if [ "${TIVA_SKIP_WEB:-0}" != 1 ]; then
         failed=1
     fi
     end_stage "browser build"
+fi
+# The Windows build (its libraries from Debian's sources, cached outside the tree; the first
+# build of them takes minutes) and tiva-capture.exe for its tests. TIVA_SKIP_WIN=1 leaves it
+# and its lane out.
+win_built=0
+if [ "${TIVA_SKIP_WIN:-0}" != 1 ]; then
+    if ./win.sh build build-win; then
+        win_built=1
+    else
+        echo "The Windows build failed."
+        failed=1
+    fi
+    end_stage "Windows build"
 fi
 
 . ./scripts/xvfb.sh
@@ -128,6 +142,12 @@ lane "$logs/7-sanitized-real-time" 0 $ctest_sanitized -L real_time -LE not_sanit
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 lane "$logs/8-gl-layer" 5 ctest --test-dir build-gl11 --output-on-failure --timeout 900 -R '^test_gl11'
+
+# tiva.exe and tiva-capture.exe under Wine, against the Release build's stills.
+if [ $win_built -eq 1 ]; then
+    lane "$logs/10-windows" 0 sh tests/win_end_to_end.sh build-win build-mingw/tiva-capture.exe \
+        build/tiva-capture build/test_sound_make_ogg "$ROOT"
+fi
 
 for pid in $lane_pids; do
     wait "$pid" || failed=1

@@ -51,6 +51,18 @@ struct ReliefMesh {
 };
 
 // ---------------------------------------------------------------------------------------
+// Host folders (host_folders.cpp; win/host_folders.cpp on Windows). Folders are written
+// with '/' between their parts on every host.
+
+// The folder of the running executable, links resolved; empty if it cannot be read.
+std::string program_folder();
+// The current folder, links resolved; empty for the root, so that "/data" reads well.
+std::string current_folder();
+// A path written with '/' as the host's own functions and its users write it: unchanged
+// on POSIX, every '/' a backslash on Windows (data\logo.jpg, the path in its messages).
+std::string native_path(const std::string& path);
+
+// ---------------------------------------------------------------------------------------
 // Data root (data_root.cpp)
 
 // Prefix of every data file's name ("data/logo.jpg", ...): empty for the current folder,

@@ -2,7 +2,6 @@
 // always did, or else the data installed with the program, found from its own location.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -21,17 +20,6 @@ static bool is_folder(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// The folder of the running executable, symbolic links resolved; empty if /proc is absent.
-static std::string program_folder()
-{
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    std::string exe(path, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "" : exe.substr(0, slash);
 }
 
 // folder + "/" + relative, with each leading "../" taking one folder off, so the message
@@ -55,14 +43,6 @@ static std::string installed_data_root()
     return join_folder(folder, TIVA_BIN_TO_DATA) + "/";
 }
 
-// The current folder, links resolved; empty for the root, so that "/data" reads well.
-static std::string current_folder()
-{
-    char cwd[4096];
-    std::string here = getcwd(cwd, sizeof cwd) ? cwd : ".";
-    return here == "/" ? "" : here;
-}
-
 // ---------------------------------------------------------------------------------------
 // Functions
 
@@ -82,21 +62,22 @@ bool find_data_root(const char* consequence)
 
 std::string data_folder_in_use()
 {
-    if (is_folder("data")) return current_folder() + "/data";
+    if (is_folder("data")) return native_path(current_folder() + "/data");
     std::string installed = installed_data_root();
-    if (!installed.empty() && is_folder(installed + "data")) return installed + "data";
+    if (!installed.empty() && is_folder(installed + "data")) return native_path(installed + "data");
     return "";
 }
 
 std::string no_data_text()
 {
     std::string installed = installed_data_root();
-    return "No data found: neither " + current_folder() + "/data (the current folder) nor " +
-           (installed.empty() ? "<program folder unknown>/" : installed) +
-           "data (installed with the program) exists";
+    return "No data found: neither " + native_path(current_folder() + "/data") +
+           " (the current folder) nor " +
+           native_path((installed.empty() ? "<program folder unknown>/" : installed) + "data") +
+           " (installed with the program) exists";
 }
 
 std::string data_path(const char* relative)
 {
-    return data_root + relative;
+    return native_path(data_root + relative);
 }

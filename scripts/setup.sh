@@ -3,6 +3,8 @@
 #   setup.sh [demo]   building and running the demo (and installing it: cmake --install)
 #   setup.sh test     that, plus the tests, tiva-capture and the Debian package (cpack)
 #   setup.sh web      that, plus the browser build (emscripten) and its browser test
+#   setup.sh win      the demo's, plus the Windows build (MinGW-w64, Debian's sources of the
+#                     libraries) and its tests under Wine
 # As root it runs apt-get; otherwise it prints the exact command and fails.
 set -eu
 
@@ -23,12 +25,18 @@ lintian appstream desktop-file-utils libgles-dev libegl-dev libstb-dev ninja-bui
 # tested and measured in; python3-websocket: its DevTools protocol (the screenshots are
 # compared through ImageMagick, already in the demo's packages).
 WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell python3 python3-websocket"
+# g++-mingw-w64-x86-64-posix: the cross compiler (posix threads, which SDL and std::thread
+# need); dpkg-dev: dpkg-source unpacks and checks Debian's source packages; zip: the release;
+# wine, wine64: running and testing tiva.exe; unzip, xvfb, xauth, x11-utils, xdotool: its tests.
+WIN_PACKAGES="g++-mingw-w64-x86-64-posix dpkg-dev ninja-build zip unzip wine wine64 xvfb xauth \
+x11-utils xdotool procps"
 
 case ${1:-demo} in
     demo) PACKAGES=$DEMO_PACKAGES ;;
     test) PACKAGES="$DEMO_PACKAGES $TEST_PACKAGES" ;;
     web) PACKAGES="$DEMO_PACKAGES $TEST_PACKAGES $WEB_PACKAGES" ;;
-    *) echo "usage: $0 [demo|test|web]" >&2; exit 2 ;;
+    win) PACKAGES="$DEMO_PACKAGES $WIN_PACKAGES" ;;
+    *) echo "usage: $0 [demo|test|web|win]" >&2; exit 2 ;;
 esac
 
 missing=""
@@ -51,4 +59,4 @@ echo "Installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 # shellcheck disable=SC2086
-apt-get install -y -q --no-install-recommends $missing
+apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends $missing
