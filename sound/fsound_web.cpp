@@ -66,6 +66,7 @@ static uint64_t predecoded_hash = 0;
 // The page's side (JavaScript)
 
 // 1 if an audio context is there (the page's, or a new one), 0 if the browser has none.
+// a.latencyNow(): seconds from the context's time to the speaker, also kept in a.latency.
 // a.playFrom(from): the music from second `from` of the file, heard from now on. The source
 // starts at the context's time a.start, and its first sample reaches the speaker once the
 // context's output latencies have passed; while the context is not running, its time
@@ -78,10 +79,19 @@ EM_JS(int, web_audio_open, (), {
         try { ctx = new AC(); } catch (e) { return 0; }
         Module.tivaAudioContext = ctx;
     }
-    var a = Module.tivaAudio = { ctx: ctx, buffer: null, source: null, started: false };
+    var a = Module.tivaAudio = { ctx: ctx, buffer: null, source: null, started: false, latency: 0 };
+    // Firefox ESR 153's outputLatency (which its getOutputTimestamp reads too) can block the
+    // page for good once the context plays: traced call by call, the main thread never came
+    // back from one read, with the content process waiting on a lock, in 3 runs of 4 at a
+    // few hundred reads a second. It is not asked for there, and taken as 0: the picture
+    // leads the sound by the device's latency (12 ms read on a PulseAudio null sink).
+    var asksOutputLatency = navigator.userAgent.indexOf("Firefox/") < 0;
+    a.latencyNow = function () {
+        return a.latency = (asksOutputLatency ? ctx.outputLatency || 0 : 0) + (ctx.baseLatency || 0);
+    };
     a.playFrom = function (from) {
         if (a.source) { try { a.source.stop(); } catch (e) {} a.source.disconnect(); }
-        var latency = (ctx.outputLatency || 0) + (ctx.baseLatency || 0);
+        var latency = a.latencyNow();
         var lead = ctx.state == "running" ? 0.02 : 0; // time to hand the start to the audio thread
         a.start = ctx.currentTime + lead;
         // the music second playing at context time a.start; the very start is heard from
@@ -141,8 +151,6 @@ EM_JS(void, web_audio_stop, (), {
 // SILENT_AFTER_MS (no device, autoplay refused, the device lost), the page's clock alone
 // goes on from where the music stood, and the page is told in one line; if the context
 // runs later, the music is heard from where that clock stands, with no jump back.
-// (No getOutputTimestamp: Firefox ESR 153's, called while its context starts up, froze
-// the tab for good.)
 EM_JS(double, web_audio_heard_seconds, (), {
     var SILENT_AFTER_MS = 1000;
     var a = Module.tivaAudio;
@@ -168,7 +176,7 @@ EM_JS(double, web_audio_heard_seconds, (), {
         return a.heard;
     }
     a.stalledSince = -1;
-    var limit = ctx.currentTime - (ctx.outputLatency || 0) - (ctx.baseLatency || 0);
+    var limit = ctx.currentTime - a.latencyNow();
     var smooth = a.smooth < 0 ? limit : a.smooth + (now - a.smoothAt) / 1000;
     if (smooth > limit || limit - smooth > 0.1) smooth = limit; // ahead, or far behind
     a.smooth = smooth;
