@@ -140,7 +140,6 @@ EM_JS(void, web_audio_set_paused, (int paused), {
 EM_JS(void, web_audio_stop, (), {
     var a = Module.tivaAudio;
     if (a && a.source) { try { a.source.stop(); } catch (e) {} a.source.disconnect(); a.source = null; }
-    if (a) a.started = false;
 });
 
 // Seconds of the music heard now, or 0 before it starts; never less than the last answer.
