@@ -183,7 +183,9 @@ def whole_music(page, url, work, capture, figures):
     wall = mean([s[0] for s in samples[-10:]]) - mean([s[0] for s in samples[:10]])
     moved = mean([s[1] for s in samples[-10:]]) - mean([s[1] for s in samples[:10]])
     played = mean([s[2] for s in samples[-10:]]) - mean([s[2] for s in samples[:10]])
-    check(abs(moved - played) <= 60 and abs(moved - wall) <= 0.02 * wall + 60,
+    # and with the wall clock, loosely: on a loaded machine the context's time itself falls
+    # behind it (Firefox's, 3911 ms in 4123 ms at a load average of 14)
+    check(abs(moved - played) <= 60 and abs(moved - wall) <= 0.1 * wall + 60,
           "the clock advances with the audio: %.0f ms of music while the context played "
           "%.0f ms, in %.0f ms" % (moved, played, wall))
     print("     latencies: output %.0f ms, base %.0f ms; the clock %.0f to %.0f ms behind the "
