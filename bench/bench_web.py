@@ -7,7 +7,8 @@
 # llvmpipe under the Xvfb of $DISPLAY, each playing to a PulseAudio null sink of its own
 # (browser.py). Each engine plays the demo in real time from a click on Play, and its frames
 # within 0.5 s of each moment are counted; the desktop draws the whole frame with the clock
-# held at the moment (bench_frames). The engines run one after the other, the desktop first.
+# held at the moment (bench_frames). The engines run one after the other, the desktop
+# measured again right before each.
 # The page runs at the browser's own pace, as a viewer's does: at most 60 frames a second,
 # while the desktop's loop has no limit, so the ratios are also given to the desktop held to
 # 60. (Chromium's --disable-frame-rate-limit would lift the limit, but then its compositor
@@ -86,28 +87,33 @@ def main():
         "%s %.0f kB" % (f, os.path.getsize(os.path.join(web, f)) / 1e3) for f in files)))
     started = time.time()
     load = os.getloadavg()
-    native = native_rates(build, moments)
-    results = []
+    # The desktop measured right before each engine, so that both meet the same load of a
+    # busy machine (other work on it moves the figures by tens of per cent within minutes).
+    summary = []
     for name in engines:
+        native = native_rates(build, moments)
         version, first, rates = browser_rates(name, web, moments)
-        results.append((version, rates))
+        print()
         print("%s: first frame %.0f ms after the click" % (version, first))
-    print("| music time | desktop llvmpipe frames/s | " +
-          " | ".join("%s frames/s | ratio | ratio to 60/s" % v for v, _ in results) + " |")
-    print("|---|---|" + "---|---|---|" * len(results))
-    for m in moments:
-        held = min(native[m], PAGE_RATE_LIMIT)
-        cells = []
-        for _, rates in results:
-            cells.append("%.1f | %.2f | %.2f" % (rates[m], rates[m] / native[m] if native[m] > 0 else 0.0,
-                                                 rates[m] / held if held > 0 else 0.0))
-        print("| %.1f s | %.1f | %s |" % (m / 1000.0, native[m], " | ".join(cells)))
-    for version, rates in results:
-        ratios = [rates[m] / native[m] if native[m] > 0 else 0.0 for m in moments]
-        held = [rates[m] / min(native[m], PAGE_RATE_LIMIT) if native[m] > 0 else 0.0 for m in moments]
-        print("%s / desktop: lowest %.2f, geometric mean %.2f; to the desktop held to %.0f/s: "
-              "lowest %.2f, geometric mean %.2f" % (version, min(ratios), geometric_mean(ratios),
-                                                   PAGE_RATE_LIMIT, min(held), geometric_mean(held)))
+        print("| music time | desktop llvmpipe frames/s | %s frames/s | ratio | ratio to the desktop"
+              " held to %.0f/s |" % (version, PAGE_RATE_LIMIT))
+        print("|---|---|---|---|---|")
+        ratios = []
+        held_ratios = []
+        for m in moments:
+            ratio = rates[m] / native[m] if native[m] > 0 else 0.0
+            held = min(native[m], PAGE_RATE_LIMIT)
+            held_ratio = rates[m] / held if held > 0 else 0.0
+            ratios.append(ratio)
+            held_ratios.append(held_ratio)
+            print("| %.1f s | %.1f | %.1f | %.2f | %.2f |"
+                  % (m / 1000.0, native[m], rates[m], ratio, held_ratio))
+        summary.append("%s / desktop: lowest %.2f, geometric mean %.2f; to the desktop held to "
+                       "%.0f/s: lowest %.2f, geometric mean %.2f; first frame %.0f ms"
+                       % (version, min(ratios), geometric_mean(ratios), PAGE_RATE_LIMIT,
+                          min(held_ratios), geometric_mean(held_ratios), first))
+    print()
+    print("\n".join(summary))
     print("load average %.1f at the start, %.1f at the end (%d processors); %.0f s"
           % (load[0], os.getloadavg()[0], os.cpu_count() or 0, time.time() - started))
 
