@@ -50,10 +50,14 @@ MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart
 # shared random sequence once a frame, the ripple alternates its rows by its call count, the
 # feedback scenes build on the frames drawn), and the browser draws fewer frames. 48 to 103
 # levels separate different moments; a black frame is 40 or more from any of these.
-# Tolerances per engine, measured (block means, 0..255) at the three moments in the runs
-# given in docs/browser-engines.md, with room for a slower machine:
+# Tolerances per engine (block means, 0..255), measured at the three moments on this 2-core
+# machine at load averages of 7 to 14, in six runs of Chromium (SwiftShader, 3 to 14 frames
+# a second) and four of Firefox ESR and WebKitGTK (llvmpipe, 17 to 29): Chromium 0.1 to 8.8,
+# and 24.5 and 39.3 in the intro in two runs drawing 5 to 6 frames a second (see
+# INTRO_LEAST_RATE); Firefox 0.3 to 2.1; WebKitGTK 0.4 to 1.6. Room is left for a slower
+# machine, below the 40 and more of a black or a wrong frame.
 COMPARE_BLOCKS = "16x12"
-COMPARE_BLOCK_MEAN = {"chromium": 25.0, "firefox": 25.0, "webkit": 25.0}
+COMPARE_BLOCK_MEAN = {"chromium": 25.0, "firefox": 15.0, "webkit": 15.0}
 CLOCK_SLACK_MS = 5   # rounding of ms and of the context's clock
 SHORT_SECONDS = 3.0
 SILENT_LINE = "No sound: the browser has not started it; the demo plays silently"
@@ -98,6 +102,14 @@ def scene_at(ms):
     return (17 * int(2 * t) - 5 * int(1.5 * t)) % 7
 
 
+# The intro's frame depends on how many frames came before (its ripple moves its rows one way
+# or the other by the parity of its calls, the overlay tilts by a draw of the shared random
+# sequence): measured 24.5 and 39.3 levels apart in two Chromium runs drawing 5 to 6 frames a
+# second at a load average of 14, 0.3 to 4.6 in the runs drawing 9 and more. Below this rate
+# there, the intro's frames are not compared; scene_2 at 28.5 s always is (0.1 to 8.8 levels
+# apart, at 3 to 29 frames a second).
+INTRO_LEAST_RATE = 8.0
+
 # scene_1 and scene_4 lay their reliefs by random draws once a frame and scene_6 ripples the
 # last frame over itself: how they look at a moment depends on how many frames came before, so
 # a browser drawing a few frames a second is not compared with them there (measured 46 levels
@@ -115,6 +127,14 @@ def exact_still(ms):
         if n * 1000 < (ms + 1) * fps:
             return fps, (n + 0.5) / fps
     raise AssertionError("1000 frames a second land on every ms")
+
+
+def rate_near(log, ms, span_ms=1000):
+    """The page's frames a second within span_ms of music time ms, from its frame log."""
+    near = [wall for wall, music in log if abs(music - ms) <= span_ms]
+    if len(near) < 3 or near[-1] <= near[0]:
+        return 10.0
+    return (len(near) - 1) / ((near[-1] - near[0]) / 1000.0)
 
 
 def save_snapshot(snapshot, path):
@@ -174,18 +194,18 @@ def whole_music(page, url, work, capture, figures):
     check(ahead <= CLOCK_SLACK_MS,
           "the clock is never ahead of what the context has played less its output latency "
           "(largest lead %.1f ms)" % ahead)
-    # The context's time moves in steps (its audio callbacks: 10 ms in Chromium, up to
-    # 90 ms measured in Firefox and WebKitGTK), and the clock follows it from below, one
-    # step behind at most: compared over the first and the last ten samples' means, so that
-    # where a single sample falls within a step does not count.
+    # The context's time moves in steps (its audio callbacks: 10 ms in Chromium, up to about
+    # 100 ms measured in Firefox and WebKitGTK), and the clock follows it from below, one
+    # step behind at most: compared over the first and the last ten samples' means, within
+    # one such step. Against the wall clock only loosely: on a loaded machine the context's
+    # time itself falls behind it and catches up in bursts (measured at a load average of
+    # 14: Firefox's 4388 ms in 5419 ms, WebKitGTK's 5701 ms in 4586 ms).
     def mean(values):
         return sum(values) / len(values)
     wall = mean([s[0] for s in samples[-10:]]) - mean([s[0] for s in samples[:10]])
     moved = mean([s[1] for s in samples[-10:]]) - mean([s[1] for s in samples[:10]])
     played = mean([s[2] for s in samples[-10:]]) - mean([s[2] for s in samples[:10]])
-    # and with the wall clock, loosely: on a loaded machine the context's time itself falls
-    # behind it (Firefox's, 3911 ms in 4123 ms at a load average of 14)
-    check(abs(moved - played) <= 60 and abs(moved - wall) <= 0.1 * wall + 60,
+    check(abs(moved - played) <= 120 and 0.5 * wall <= moved <= 1.5 * wall,
           "the clock advances with the audio: %.0f ms of music while the context played "
           "%.0f ms, in %.0f ms" % (moved, played, wall))
     print("     latencies: output %.0f ms, base %.0f ms; the clock %.0f to %.0f ms behind the "
@@ -234,6 +254,11 @@ def whole_music(page, url, work, capture, figures):
             print("     frame at %d ms (scene_%d) not compared" % (ms, scene_at(ms)))
             continue
         still = os.path.join(work, "native_%05d.png" % ms)
+        rate = rate_near(log, ms)
+        if scene_at(ms) == 3 and rate < INTRO_LEAST_RATE:
+            print("     frame at %d ms (the intro) not compared: the page drew %.1f frames a "
+                  "second there" % (ms, rate))
+            continue
         fps, seconds = exact_still(ms)
         subprocess.run([capture, "--fps", str(fps), "--still", "%.6f" % seconds,
                         "--out", still], check=True, cwd=os.path.dirname(capture),
@@ -242,9 +267,10 @@ def whole_music(page, url, work, capture, figures):
         blocks = mean_difference(rgb_of_png(path, COMPARE_BLOCKS), rgb_of_png(still, COMPARE_BLOCKS))
         figures["against the desktop"].append((ms, blocks))
         check(blocks <= tolerance,
-              "frame at %d ms against the desktop's still: %.1f levels apart in %s blocks, "
-              "at most %.0f (%.1f pixel for pixel; luminance %.3f here, %.3f there)"
-              % (ms, blocks, COMPARE_BLOCKS, tolerance, mean_difference(rgb, native),
+              "frame at %d ms against the desktop's still (the page at %.1f frames a second "
+              "there): %.1f levels apart in %s blocks, at most %.0f (%.1f pixel for pixel; "
+              "luminance %.3f here, %.3f there)"
+              % (ms, rate, blocks, COMPARE_BLOCKS, tolerance, mean_difference(rgb, native),
                  mean_luminance(rgb), mean_luminance(native)))
     page.press_escape()
     check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended",
