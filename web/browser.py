@@ -9,6 +9,7 @@
 # Every engine answers the same calls: open, evaluate (JSON values, promises awaited),
 # wait_for, click (a CSS selector, clicked at its centre), press_escape, errors, close.
 import base64
+import glob
 import json
 import os
 import re
@@ -49,7 +50,8 @@ FIREFOX_PREFS = {
     "dom.disable_open_during_load": False,
 }
 
-WEBKIT_MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+# The MiniBrowser libwebkit2gtk-4.1-0 installs, in the folder of the machine's architecture
+WEBKIT_MINIBROWSER_GLOB = "/usr/lib/*/webkit2gtk-4.1/MiniBrowser"
 
 ENGINES = ("chromium", "firefox", "webkit")
 
@@ -468,8 +470,12 @@ class WebKit(Engine):
                     self.close()
                     raise SystemExit("WebKitWebDriver did not start")
                 time.sleep(0.1)
+        minibrowser = sorted(glob.glob(WEBKIT_MINIBROWSER_GLOB))
+        if not minibrowser:
+            self.close()
+            raise SystemExit("no MiniBrowser found: ./scripts/setup.sh web installs libwebkit2gtk-4.1-0")
         session = self._request("POST", "/session", {"capabilities": {"alwaysMatch": {
-            "webkitgtk:browserOptions": {"binary": WEBKIT_MINIBROWSER, "args": ["--automation"]}}}})
+            "webkitgtk:browserOptions": {"binary": minibrowser[0], "args": ["--automation"]}}}})
         self.session = "/session/" + session["sessionId"]
         caps = session["capabilities"]
         self.version = "%s %s" % (caps.get("browserName", "WebKitGTK"), caps.get("browserVersion", ""))
