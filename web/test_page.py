@@ -439,7 +439,10 @@ def sound_lost_and_back(page, url):
     line = page.wait_for("tiva.notices.find(t => t.startsWith('The sound'))", 10)
     check(line == SOUND_LINE, "resumed, the page says so: %r" % line)
     page.wait_for("tiva.instance.tivaAudio.ctx.currentTime - tiva.instance.tivaAudio.start > 1", 10)
-    samples = [clock_sample(page) for _ in range(10) if time.sleep(0.1) is None]
+    samples = []
+    for _ in range(10):
+        time.sleep(0.1)
+        samples.append(clock_sample(page))
     drift = [s[1] - (s[2] - s[3] - s[4]) for s in samples]
     check(max(abs(d) for d in drift) <= 60,
           "and the clock follows the sound again: %.0f to %.0f ms from the context's time"
