@@ -88,7 +88,8 @@ export SDL_AUDIODRIVER=dummy
 # processor time of all it ran go to <log>.seconds.
 logs=$(mktemp -d)
 lane_pids=""
-# lane <log> <niceness> <command...>
+# lane <log> <niceness> <command...>; its Xvfb's screen is $lane_screen.
+lane_screen=640x480x24
 lane()
 {
     log=$1
@@ -96,7 +97,7 @@ lane()
     shift 2
     (
         trap stop_xvfb EXIT
-        start_xvfb 640x480x24 || exit 1
+        start_xvfb "$lane_screen" || exit 1
         echo "Testing on Xvfb display $DISPLAY"
         lane_start=$(date +%s)
         status=0
@@ -154,15 +155,23 @@ for pid in $lane_pids; do
 done
 end_stage "tests, in lanes"
 
-# The page in headless Chromium against the desktop build's stills (web/test_page.py), once
-# every other lane is done: the overlay flash and two scenes draw from a sequence that moves
-# once a frame, so the picture at a given moment depends on the frame rate the page reaches,
-# which the other lanes would lower.
+# The page in the three browser engines against the desktop build's stills
+# (web/test_page.py), once every other lane is done: the overlay flash and two scenes draw
+# from a sequence that moves once a frame, so the picture at a given moment depends on the
+# frame rate the page reaches, which the other lanes would lower. Firefox and WebKitGTK draw
+# on the lane's Xvfb, in windows of 800x640: its screen is larger than the others'.
 if [ $web_built -eq 1 ]; then
     lane_pids=""
-    lane "$logs/9-browser-page" 0 /usr/bin/python3 web/test_page.py build-web \
-        build/tiva-capture build/test_sound_make_ogg
-    wait $lane_pids || failed=1
+    lane_screen=1024x768x24
+    # two lanes side by side, of about the same length: Chromium (its WebGL on SwiftShader
+    # is the slowest) with the checks made once (loading, bad input, a lost sound), and
+    # WebKitGTK, Firefox and the run with no sound server
+    page_test="/usr/bin/python3 web/test_page.py build-web build/tiva-capture build/test_sound_make_ogg"
+    lane "$logs/9a-browser-chromium" 0 $page_test chromium --once chromium
+    lane "$logs/9b-browser-webkit-firefox" 0 $page_test webkit firefox silent --once none
+    for pid in $lane_pids; do
+        wait "$pid" || failed=1
+    done
     end_stage "browser page"
 fi
 

@@ -21,10 +21,13 @@ TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpe
 lintian appstream desktop-file-utils libgles-dev libegl-dev libstb-dev ninja-build"
 # libstb-dev (above): test_web_decoders compares the browser build's decoders with the desktop's.
 # emscripten: the compiler to WebAssembly (it brings nodejs); libstb-dev: stb_image and
-# stb_vorbis, the browser build's decoders; chromium-headless-shell: the browser the page is
-# tested and measured in; python3-websocket: its DevTools protocol (the screenshots are
-# compared through ImageMagick, already in the demo's packages).
-WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell python3 python3-websocket"
+# stb_vorbis, the browser build's decoders; the three browser engines the page is tested and
+# measured in: chromium-headless-shell, firefox-esr, and WebKitGTK (webkit2gtk-driver's
+# WebKitWebDriver, and libwebkit2gtk-4.1-0, whose MiniBrowser it drives); pulseaudio: a null
+# sink for Firefox and WebKitGTK to play to; python3-websocket: the DevTools protocol and
+# WebDriver BiDi (the frames are compared through ImageMagick, already in the demo's packages).
+WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell firefox-esr webkit2gtk-driver \
+libwebkit2gtk-4.1-0 pulseaudio python3 python3-websocket"
 # g++-mingw-w64-x86-64-posix: the cross compiler (posix threads, which SDL and std::thread
 # need); dpkg-dev: dpkg-source unpacks and checks Debian's source packages; zip: the release;
 # wine, wine64: running and testing tiva.exe; unzip, xvfb, xauth, x11-utils, xdotool: its tests.

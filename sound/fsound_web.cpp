@@ -66,6 +66,11 @@ static uint64_t predecoded_hash = 0;
 // The page's side (JavaScript)
 
 // 1 if an audio context is there (the page's, or a new one), 0 if the browser has none.
+// a.latencyNow(): seconds from the context's time to the speaker, also kept in a.latency.
+// a.playFrom(from): the music from second `from` of the file, heard from now on. The source
+// starts at the context's time a.start, and its first sample reaches the speaker once the
+// context's output latencies have passed; while the context is not running, its time
+// stands still and the source waits for it.
 EM_JS(int, web_audio_open, (), {
     var ctx = Module.tivaAudioContext;
     if (!ctx) {
@@ -74,11 +79,37 @@ EM_JS(int, web_audio_open, (), {
         try { ctx = new AC(); } catch (e) { return 0; }
         Module.tivaAudioContext = ctx;
     }
-    Module.tivaAudio = { ctx: ctx, source: null, start: 0 };
+    var a = Module.tivaAudio = { ctx: ctx, buffer: null, source: null, started: false, latency: 0 };
+    // Firefox ESR 153's outputLatency (which its getOutputTimestamp reads too) can block the
+    // page for good once the context plays: traced call by call, the main thread never came
+    // back from one read, with the content process waiting on a lock, in 3 runs of 4 at a
+    // few hundred reads a second. It is not asked for there, and taken as 0: the picture
+    // leads the sound by the device's latency (12 ms read on a PulseAudio null sink).
+    var asksOutputLatency = navigator.userAgent.indexOf("Firefox/") < 0;
+    a.latencyNow = function () {
+        return a.latency = (asksOutputLatency ? ctx.outputLatency || 0 : 0) + (ctx.baseLatency || 0);
+    };
+    a.playFrom = function (from) {
+        if (a.source) { try { a.source.stop(); } catch (e) {} a.source.disconnect(); }
+        var latency = a.latencyNow();
+        var lead = ctx.state == "running" ? 0.02 : 0; // time to hand the start to the audio thread
+        a.start = ctx.currentTime + lead;
+        // the music second playing at context time a.start; the very start is heard from
+        // the first sample on, later
+        a.offset = from > 0 ? from + lead + latency : 0;
+        a.smooth = -1;                    // the smoothed context clock starts afresh
+        a.source = null;
+        if (a.offset >= a.buffer.duration) return;
+        var source = ctx.createBufferSource();
+        source.buffer = a.buffer;
+        source.connect(ctx.destination);
+        source.start(a.start, a.offset);
+        a.source = source;
+    };
     return 1;
 });
 
-// Copies the interleaved music into an AudioBuffer and prepares its source node.
+// Copies the interleaved music into an AudioBuffer, from which each start makes a source.
 EM_JS(void, web_audio_load, (const float* samples, int channels, int frames, int rate), {
     var a = Module.tivaAudio;
     var buffer = a.ctx.createBuffer(channels, frames, rate);
@@ -87,17 +118,18 @@ EM_JS(void, web_audio_load, (const float* samples, int channels, int frames, int
         var out = buffer.getChannelData(c);
         for (var i = 0, j = base + c; i < frames; i++, j += channels) out[i] = HEAPF32[j];
     }
-    var source = a.ctx.createBufferSource();
-    source.buffer = buffer;
-    source.connect(a.ctx.destination);
-    a.source = source;
+    a.buffer = buffer;
 });
 
+// The music starts: from its first second, on the context's clock while the context runs.
 EM_JS(void, web_audio_start, (), {
     var a = Module.tivaAudio;
-    if (a.ctx.state != "running") a.ctx.resume();
-    a.start = a.ctx.currentTime;
-    a.source.start(a.start);
+    if (a.ctx.state != "running") a.ctx.resume().catch(function () {});
+    a.started = true;
+    a.silent = false;
+    a.heard = 0;
+    a.stalledSince = -1;
+    a.playFrom(0);
 });
 
 EM_JS(void, web_audio_set_paused, (int paused), {
@@ -110,23 +142,45 @@ EM_JS(void, web_audio_stop, (), {
     if (a && a.source) { try { a.source.stop(); } catch (e) {} a.source.disconnect(); a.source = null; }
 });
 
-// Seconds of the music heard now, or 0 before it starts. The output timestamp says which
-// context time is at the speaker at which moment; moved on by the time since then, but
-// never past what the context has rendered less its output latency, so a stalled audio
-// thread stops the clock within one render period rather than running it ahead.
+// Seconds of the music heard now, or 0 before it starts; never less than the last answer.
+// While the context runs, the clock is its time less its output latencies: the speaker's
+// sample. The context moves its time in steps of one audio callback (10 to 40 ms), so the
+// clock runs on the page's own clock between steps and never past the context's: a stalled
+// audio thread stops it within one step. Once the context has not run for
+// SILENT_AFTER_MS (no device, autoplay refused, the device lost), the page's clock alone
+// goes on from where the music stood, and the page is told in one line; if the context
+// runs later, the music is heard from where that clock stands, with no jump back.
 EM_JS(double, web_audio_heard_seconds, (), {
+    var SILENT_AFTER_MS = 1000;
     var a = Module.tivaAudio;
-    if (!a || !a.source) return 0;
-    var ctx = a.ctx;
-    var limit = ctx.currentTime - (ctx.outputLatency || 0);
-    var heard = limit - (ctx.baseLatency || 0);
-    if (ctx.getOutputTimestamp) {
-        var ts = ctx.getOutputTimestamp();
-        if (ts.performanceTime > 0 && ctx.state == "running")
-            heard = ts.contextTime + Math.max(0, performance.now() - ts.performanceTime) / 1000;
+    if (!a || !a.started) return 0;
+    var ctx = a.ctx, now = performance.now();
+    if (a.silent) {
+        var at = a.silentFrom + (now - a.silentSince) / 1000;
+        if (ctx.state != "running") return a.heard = Math.max(a.heard, at);
+        a.silent = false;
+        a.stalledSince = -1;
+        a.playFrom(at);
+        Module.print("The sound has started: the music plays on from here");
+        return a.heard = Math.max(a.heard, at);
     }
-    if (heard > limit) heard = limit;
-    return heard > a.start ? heard - a.start : 0;
+    if (ctx.state != "running") {
+        if (a.stalledSince < 0) a.stalledSince = now;
+        if (now - a.stalledSince >= SILENT_AFTER_MS) {
+            a.silent = true;
+            a.silentFrom = a.heard;
+            a.silentSince = now;
+            Module.print("No sound: the browser has not started it; the demo plays silently");
+        }
+        return a.heard;
+    }
+    a.stalledSince = -1;
+    var limit = ctx.currentTime - a.latencyNow();
+    var smooth = a.smooth < 0 ? limit : a.smooth + (now - a.smoothAt) / 1000;
+    if (smooth > limit || limit - smooth > 0.1) smooth = limit; // ahead, or far behind
+    a.smooth = smooth;
+    a.smoothAt = now;
+    return a.heard = Math.max(a.heard, a.offset + smooth - a.start);
 });
 
 // ---------------------------------------------------------------------------------------
