@@ -51,10 +51,10 @@ MOVING_MEAN = 1.0    # mean absolute difference (0..255) two frames 150 ms apart
 # feedback scenes build on the frames drawn), and the browser draws fewer frames. 48 to 103
 # levels separate different moments; a black frame is 40 or more from any of these.
 # Tolerances per engine (block means, 0..255), measured at the three moments on this 2-core
-# machine at load averages of 7 to 14, in six runs of Chromium (SwiftShader, 3 to 14 frames
-# a second) and four of Firefox ESR and WebKitGTK (llvmpipe, 17 to 29): Chromium 0.1 to 8.8,
-# and 24.5 and 39.3 in the intro in two runs drawing 5 to 6 frames a second (see
-# INTRO_LEAST_RATE); Firefox 0.3 to 2.1; WebKitGTK 0.4 to 1.6. Room is left for a slower
+# machine at load averages of 7 to 17, in eight runs of Chromium (SwiftShader, 3 to 14
+# frames a second) and six of Firefox ESR and WebKitGTK (llvmpipe, 17 to 29): Chromium 0.1
+# to 8.8, and 24.5 and 39.3 in the intro in two runs drawing 5 to 6 frames a second (see
+# INTRO_LEAST_RATE); Firefox 0.3 to 2.1; WebKitGTK 0.3 to 3.1. Room is left for a slower
 # machine, below the 40 and more of a black or a wrong frame.
 COMPARE_BLOCKS = "16x12"
 COMPARE_BLOCK_MEAN = {"chromium": 25.0, "firefox": 15.0, "webkit": 15.0}
