@@ -1,7 +1,7 @@
 // Ogg Vorbis decoding with stb_vorbis, after a check of every page and header it will read.
 // test_web_decoders compares its samples with libvorbis's on the demo's music, and
 // test_web_corpus feeds it the crafted-file corpus under the sanitizers.
-// The checks read the headers as the Vorbis I specification lays them out, with bounds like
+// The checks read the headers as the Vorbis I format lays them out, with bounds like
 // those libvorbis's setup code enforces: a page has no fork to contain a decoder that
 // faults, so stb_vorbis only ever sees headers whose every length, count and index lies
 // within the packet and within its tables.
