@@ -50,10 +50,15 @@ check_failure() {
         [ -s "$TIVA_SWAP_COUNT" ] && break
         sleep 0.1
     done
+    # five more swaps within 5 s: a hung demo makes none, a busy machine (the other lanes, a
+    # Wine lane drawing unpaced) may hold a paced one to a few a second
     before=$(swaps)
-    sleep 1
+    for _ in $(seq 50); do
+        sleep 0.1
+        [ $(($(swaps) - before)) -ge 5 ] && break
+    done
     after=$(swaps)
-    [ $((after - before)) -ge 5 ] || fail "$case: not drawing: $((after - before)) swaps in 1 s"
+    [ $((after - before)) -ge 5 ] || fail "$case: not drawing: $((after - before)) swaps in 5 s"
     xdotool mousemove 320 240 key Escape
     wait "$pid"
     status=$?
