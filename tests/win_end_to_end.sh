@@ -46,6 +46,11 @@ new_screen()
 }
 
 # Wine has no sound device here: where a case needs a clock, SDL's dummy output is asked for.
+# tiva.exe runs under start /wait /b, whose status is the exit code Windows reports for the
+# program (a crash shows as its exception code); wine's own status is the Unix status of its
+# process, which once came back 137 (killed) instead of 1 in the damaged picture's case, in
+# two runs of these tests on this busy machine. /b keeps the program's console streams.
+WINE_START="wine start /wait /b"
 # wine_demo <folder> <seconds> <out file> [argument...]: tiva.exe from folder, both streams in
 # the out file; sets pid.
 wine_demo()
@@ -54,7 +59,7 @@ wine_demo()
     limit=$2
     out=$3
     shift 3
-    (cd "$folder" && exec timeout "$limit" wine tiva.exe "$@" >"$out" 2>&1) &
+    (cd "$folder" && exec timeout "$limit" $WINE_START tiva.exe "$@" >"$out" 2>&1) &
     pid=$!
 }
 
@@ -155,8 +160,9 @@ if found=$(demo_window 60); then
     else fail "No: window $found"; fi
     window=$2
     crop="640x480+$3+$4"
-    # the intro lights up a few seconds in; two moments 3 s apart once it has
-    sleep 8
+    # the intro lights up a few seconds in; two moments 3 s apart once it has (the music
+    # starts after the pictures load, which a busy machine makes slow)
+    sleep 12
     import -window root "$work/no_1.png"
     sleep 3
     import -window root "$work/no_2.png"
@@ -200,7 +206,7 @@ for screen in 640x480 1024x768; do
     else fail "Yes on $screen: window '$found'"; fi
     window=$2
     # lit all over once the intro lights up: the top band as lit as the bottom-left 640x480
-    sleep 8
+    sleep 12
     import -window root "$work/yes_$screen.png"
     corner=$(mean_of "$work/yes_$screen.png" "640x480+0+$((h - 480))")
     top=$(mean_of "$work/yes_$screen.png" "${w}x$((h / 4))+0+0")
@@ -257,7 +263,7 @@ run_case()
     err=$folder/err.txt
     limit=$2
     shift 2
-    (cd "$folder" && exec timeout "$limit" wine tiva.exe --window "$@" >"$out" 2>"$err") &
+    (cd "$folder" && exec timeout "$limit" $WINE_START tiva.exe --window "$@" >"$out" 2>"$err") &
     pid=$!
 }
 lines() { tr -d '\r' <"$1"; }
