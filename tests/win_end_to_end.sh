@@ -63,20 +63,6 @@ wine_demo()
     pid=$!
 }
 
-# Waits up to $1 seconds for a window named exactly $2; prints its id.
-window_named()
-{
-    for _ in $(seq $(($1 * 10))); do
-        id=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n 1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
-
 # "x y width height" of window $1.
 geometry_of()
 {

@@ -70,12 +70,12 @@ press()
     xdotool key "$1"
 }
 
-# Waits up to $1 seconds for the demo's window, named exactly TIVA, to be on screen; prints
-# its id, or fails.
-tiva_window()
+# Waits up to $1 seconds for a window named exactly $2 to be on screen; prints its id, or
+# fails.
+window_named()
 {
     for _ in $(seq $(($1 * 10))); do
-        id=$(xdotool search --onlyvisible --name '^TIVA$' 2>/dev/null | head -n 1)
+        id=$(xdotool search --onlyvisible --name "^$2\$" 2>/dev/null | head -n 1)
         if [ -n "$id" ]; then
             echo "$id"
             return 0
@@ -83,6 +83,12 @@ tiva_window()
         sleep 0.1
     done
     return 1
+}
+
+# Waits up to $1 seconds for the demo's window, named exactly TIVA; prints its id, or fails.
+tiva_window()
+{
+    window_named "$1" TIVA
 }
 
 # Prints "x y width height" of the first window named exactly TIVA, waiting for it.
