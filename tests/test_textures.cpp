@@ -113,24 +113,11 @@ static std::string write_two_band_picture(const std::string& dir)
                           [](int, int y) { return y < 16 ? TOP : BOTTOM; });
 }
 
-// A 16x16 picture whose frame header is changed to claim width x height: the header reads
-// as usual, and the few bytes of data behind it would decode as a damaged picture that size.
+// A 16x16 picture whose frame header claims width x height.
 static std::string write_claiming_size(const std::string& path, int width, int height)
 {
-    std::string bytes = read_file(write_rgb_jpeg(path, 16, 16, [](int, int) { return TOP; }));
-    size_t sof = bytes.find("\xff\xc0"); // baseline frame header
-    if (sof == std::string::npos || bytes.size() < sof + 9) {
-        ADD_FAILURE() << "no frame header in " << path;
-        return path;
-    }
-    // marker, length (2 bytes), precision (1 byte), then height and width, big-endian
-    EXPECT_EQ(bytes.substr(sof + 5, 4), std::string("\0\x10\0\x10", 4));
-    bytes[sof + 5] = static_cast<char>(height >> 8);
-    bytes[sof + 6] = static_cast<char>(height & 0xff);
-    bytes[sof + 7] = static_cast<char>(width >> 8);
-    bytes[sof + 8] = static_cast<char>(width & 0xff);
-    EXPECT_TRUE(write_file(path, bytes));
-    return path;
+    return claim_jpeg_size(write_rgb_jpeg(path, 16, 16, [](int, int) { return TOP; }), width,
+                           height);
 }
 
 static int largest_texture_side()

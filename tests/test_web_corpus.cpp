@@ -328,18 +328,10 @@ static std::string write_picture(const std::string& path, int width, int height,
     return path;
 }
 
-// A 16x16 picture whose frame header claims width x height (as the desktop's tests make).
+// A 16x16 picture whose frame header claims width x height.
 static std::string write_claiming(const std::string& path, int width, int height)
 {
-    std::string bytes = read_file(write_picture(path, 16, 16, 3, JCS_RGB, JCS_YCbCr));
-    size_t sof = bytes.find("\xff\xc0");
-    EXPECT_NE(sof, std::string::npos);
-    bytes[sof + 5] = static_cast<char>(height >> 8);
-    bytes[sof + 6] = static_cast<char>(height & 0xff);
-    bytes[sof + 7] = static_cast<char>(width >> 8);
-    bytes[sof + 8] = static_cast<char>(width & 0xff);
-    EXPECT_TRUE(write_file(path, bytes));
-    return path;
+    return claim_jpeg_size(write_picture(path, 16, 16, 3, JCS_RGB, JCS_YCbCr), width, height);
 }
 
 // Where the desktop refuses a picture and goes on, the page's decoder refuses it with the

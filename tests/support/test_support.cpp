@@ -167,3 +167,21 @@ std::string read_file(const std::string& path)
     s << in.rdbuf();
     return s.str();
 }
+
+std::string claim_jpeg_size(const std::string& path, int width, int height)
+{
+    std::string bytes = read_file(path);
+    size_t sof = bytes.find("\xff\xc0"); // baseline frame header
+    if (sof == std::string::npos || bytes.size() < sof + 9) {
+        ADD_FAILURE() << "no frame header in " << path;
+        return path;
+    }
+    // marker, length (2 bytes), precision (1 byte), then height and width, big-endian
+    EXPECT_EQ(bytes.substr(sof + 5, 4), std::string("\0\x10\0\x10", 4));
+    bytes[sof + 5] = static_cast<char>(height >> 8);
+    bytes[sof + 6] = static_cast<char>(height & 0xff);
+    bytes[sof + 7] = static_cast<char>(width >> 8);
+    bytes[sof + 8] = static_cast<char>(width & 0xff);
+    EXPECT_TRUE(write_file(path, bytes));
+    return path;
+}

@@ -55,3 +55,7 @@ std::string make_temp_dir(const char* prefix);
 // Writes bytes to a file; returns false on failure.
 bool write_file(const std::string& path, const std::string& bytes);
 std::string read_file(const std::string& path);
+// Changes the baseline frame header of the 16x16 JPEG file at path to claim width x height:
+// the header reads as usual, and the few bytes of data behind it decode as a damaged
+// picture that size. Returns path; a failure of the test if there is no such header.
+std::string claim_jpeg_size(const std::string& path, int width, int height);
