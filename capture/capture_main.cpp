@@ -1,6 +1,7 @@
 // tiva-capture: the demo rendered offline, frame n at music time n / fps, by the demo's own
 // frame code; only the clock and the spectrum come from the decoded music instead of the
-// audio device. The same build and data give the same bytes on every run.
+// audio device. A thread of its own scales, converts and writes each frame while the next
+// one is drawn. The same build and data give the same bytes on every run.
 
 #include <GL/freeglut.h>
 #include <sys/stat.h>
@@ -8,10 +9,13 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/assets.h"
@@ -140,13 +144,34 @@ static bool can_create(const std::string& path)
 // ---------------------------------------------------------------------------------------
 // Steps of a capture
 
+// The hand-over between the thread that draws and the one that writes: one frame waits
+// while the writer works on the one before.
+struct FrameWriter {
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<unsigned char> waiting; // a 640x480 frame handed over, not yet taken
+    int64_t waiting_number = -1;
+    bool full = false;    // `waiting` holds a frame
+    bool closing = false; // no more frames will come
+    std::string error;    // the writer's first failure; it writes nothing after it
+};
+
 // Where the outputs go once they are open; the ffmpeg pipe is started after the window.
 struct Outputs {
     FILE* y4m = nullptr;
-    std::string temp_wav; // MP4 only: the music for ffmpeg, removed at the end
-    std::string ffmpeg;   // MP4 only: the program
+    std::string temp_wav; // MP4 and MKV: the music for ffmpeg, removed at the end
+    std::string ffmpeg;   // MP4 and MKV: the program
     FfmpegPipe pipe;
+    FrameScaler scaler;
+    std::vector<unsigned char> planes; // a frame's Y'CbCr
+    FrameWriter writer;
 };
+
+static bool through_ffmpeg(CaptureOutput output)
+{
+    return output == OUTPUT_MP4 || output == OUTPUT_MKV;
+}
 
 // --help and --version answered, options checked: the exit status, or -1 to go on.
 static int answer_command_line(int argc, char** argv, CaptureOptions* options)
@@ -213,11 +238,12 @@ static void open_outputs(const CaptureOptions& options, int64_t first, int64_t e
         std::string wav = sibling_wav(options.out);
         if (!write_wav_file(wav.c_str(), music, wav_first, wav_count))
             fail("cannot write " + wav + ": " + reason());
-        if (!write_y4m_header(out->y4m, CAPTURE_WIDTH, CAPTURE_HEIGHT, options.fps))
+        if (!write_y4m_header(out->y4m, options.width, options.height, options.fps))
             fail("cannot write " + options.out + ": " + reason());
         break;
     }
-    case OUTPUT_MP4: {
+    case OUTPUT_MP4:
+    case OUTPUT_MKV: {
         if (!can_create(options.out)) fail("cannot write " + options.out + ": " + reason());
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tiva-capture-XXXXXX.wav";
@@ -236,45 +262,135 @@ static void open_outputs(const CaptureOptions& options, int64_t first, int64_t e
     }
 }
 
-// Frame n, drawn and read back, into the output.
-static void write_frame(const CaptureOptions& options, int64_t n, Outputs* out)
+// Frame n, scaled to the size asked for, into the output; a reason if it cannot be written.
+static std::string write_frame(const CaptureOptions& options, int64_t n,
+                               const unsigned char* frame, Outputs* out)
 {
-    draw_frame(n);
-    const unsigned char* rgb = read_offline_frame();
-    finish_offline_frame();
+    const unsigned char* rgb = scale_frame(&out->scaler, frame);
+    int w = options.width, h = options.height;
+    size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 3;
     switch (options.output) {
     case OUTPUT_STILL:
-        if (!write_png_file(options.out.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
-            fail("cannot write " + options.out + ": " + reason());
+        if (!write_png_file(options.out.c_str(), rgb, w, h))
+            return "cannot write " + options.out + ": " + reason();
         break;
     case OUTPUT_PNG_FRAMES: {
         char file[32];
         std::snprintf(file, sizeof file, "/frame_%06lld.png", static_cast<long long>(n));
         std::string path = options.out + file;
-        if (!write_png_file(path.c_str(), rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
-            fail("cannot write " + path + ": " + reason());
+        if (!write_png_file(path.c_str(), rgb, w, h)) return "cannot write " + path + ": " + reason();
         break;
     }
     case OUTPUT_Y4M:
-        if (!write_y4m_frame(out->y4m, rgb, CAPTURE_WIDTH, CAPTURE_HEIGHT))
-            fail("cannot write " + options.out + ": " + reason());
+        if (!write_y4m_frame(out->y4m, rgb, w, h, &out->planes))
+            return "cannot write " + options.out + ": " + reason();
         break;
     case OUTPUT_MP4:
-        if (std::fwrite(rgb, 1, CAPTURE_FRAME_BYTES, out->pipe.input) != CAPTURE_FRAME_BYTES) {
-            finish_ffmpeg(&out->pipe);
-            std::remove(out->temp_wav.c_str());
-            fail("ffmpeg stopped taking frames; see its message above");
-        }
+        out->planes.resize(bytes / 2);
+        rgb_to_yuv420(rgb, w, h, matrix_for_size(w, h), out->planes.data());
+        if (std::fwrite(out->planes.data(), 1, out->planes.size(), out->pipe.input) !=
+            out->planes.size())
+            return "ffmpeg stopped taking frames; see its message above";
         break;
+    case OUTPUT_MKV:
+        if (std::fwrite(rgb, 1, bytes, out->pipe.input) != bytes)
+            return "ffmpeg stopped taking frames; see its message above";
+        break;
+    }
+    return "";
+}
+
+// The writer thread: takes each frame handed over and writes it, until told to close.
+static void run_writer(const CaptureOptions* options, Outputs* out)
+{
+    FrameWriter& w = out->writer;
+    std::vector<unsigned char> frame(CAPTURE_FRAME_BYTES);
+    for (;;) {
+        int64_t n;
+        {
+            std::unique_lock<std::mutex> hold(w.lock);
+            w.changed.wait(hold, [&] { return w.full || w.closing; });
+            if (!w.full) return;
+            frame.swap(w.waiting);
+            n = w.waiting_number;
+            w.full = false;
+            if (!w.error.empty()) {
+                w.changed.notify_all();
+                continue; // failed already: the drawing side stops at its next hand-over
+            }
+        }
+        w.changed.notify_all();
+        std::string error = write_frame(*options, n, frame.data(), out);
+        if (!error.empty()) {
+            std::lock_guard<std::mutex> hold(w.lock);
+            w.error = error;
+        }
     }
 }
 
-// The Y4M flushed, or ffmpeg waited for and its temporary WAV removed.
+static void start_writer(const CaptureOptions& options, Outputs* out)
+{
+    start_frame_scaler(&out->scaler, options.width, options.height);
+    out->writer.waiting.resize(CAPTURE_FRAME_BYTES);
+    out->writer.thread = std::thread(run_writer, &options, out);
+}
+
+// Waits for the writer to finish the frames handed over and end: its error, if any.
+static std::string stop_writer(Outputs* out)
+{
+    FrameWriter& w = out->writer;
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.closing = true;
+    }
+    w.changed.notify_all();
+    if (w.thread.joinable()) w.thread.join();
+    return w.error;
+}
+
+// Everything stopped and cleaned up before a failure is reported.
+[[noreturn]] static void fail_writing(const CaptureOptions& options, Outputs* out,
+                                      const std::string& error)
+{
+    stop_writer(out);
+    if (through_ffmpeg(options.output)) {
+        finish_ffmpeg(&out->pipe);
+        std::remove(out->temp_wav.c_str());
+    }
+    fail(error);
+}
+
+// Frame n, drawn and read back, handed to the writer once it has taken the one before.
+static void draw_and_hand_over(const CaptureOptions& options, int64_t n, Outputs* out)
+{
+    draw_frame(n);
+    const unsigned char* rgb = read_offline_frame();
+    finish_offline_frame();
+    FrameWriter& w = out->writer;
+    std::string error;
+    {
+        std::unique_lock<std::mutex> hold(w.lock);
+        w.changed.wait(hold, [&] { return !w.full; });
+        if (w.error.empty()) {
+            std::copy(rgb, rgb + CAPTURE_FRAME_BYTES, w.waiting.begin());
+            w.waiting_number = n;
+            w.full = true;
+        } else {
+            error = w.error;
+        }
+    }
+    if (!error.empty()) fail_writing(options, out, error);
+    w.changed.notify_all();
+}
+
+// The writer finished, the Y4M flushed, or ffmpeg waited for and its temporary WAV removed.
 static void close_outputs(const CaptureOptions& options, Outputs* out)
 {
+    std::string error = stop_writer(out);
+    if (!error.empty()) fail_writing(options, out, error);
     if (out->y4m && (std::fflush(out->y4m) != 0 || std::fclose(out->y4m) != 0))
         fail("cannot write " + options.out + ": " + reason());
-    if (options.output == OUTPUT_MP4) {
+    if (through_ffmpeg(options.output)) {
         bool ok = finish_ffmpeg(&out->pipe);
         std::remove(out->temp_wav.c_str());
         if (!ok) fail("ffmpeg failed to make " + options.out + "; see its message above");
@@ -293,10 +409,11 @@ int main(int argc, char** argv)
     reduce_flashing = options.reduce_flashing;
 
     Outputs out;
-    if (options.output == OUTPUT_MP4) {
+    if (through_ffmpeg(options.output)) {
         out.ffmpeg = find_on_path("ffmpeg");
         if (out.ffmpeg.empty())
-            fail("MP4 output needs ffmpeg, which is not on PATH. Install it (apt-get install "
+            fail(std::string(options.output == OUTPUT_MP4 ? "MP4" : "MKV") +
+                 " output needs ffmpeg, which is not on PATH. Install it (apt-get install "
                  "ffmpeg), or write a Y4M video (--out tiva.y4m) or PNG frames (--out frames).");
     }
 
@@ -312,8 +429,10 @@ int main(int argc, char** argv)
     open_outputs(options, first, end, &out);
 
     open_offline_display(options.glut_args);
-    if (options.output == OUTPUT_MP4 &&
-        !start_ffmpeg(out.ffmpeg, options.fps, out.temp_wav, options.out, &out.pipe)) {
+    if (through_ffmpeg(options.output) &&
+        !start_ffmpeg(ffmpeg_arguments(out.ffmpeg, options.output, options.width, options.height,
+                                       options.fps, music.audio.rate, out.temp_wav, options.out),
+                      &out.pipe)) {
         std::remove(out.temp_wav.c_str());
         fail("cannot start " + out.ffmpeg + ": " + reason());
     }
@@ -326,17 +445,19 @@ int main(int argc, char** argv)
     progress.start = std::chrono::steady_clock::now();
     progress.tty = isatty(2) != 0;
     bool show_progress = options.output != OUTPUT_STILL;
+    start_writer(options, &out);
     for (int64_t n = first; n < end; n++) {
-        write_frame(options, n, &out);
+        draw_and_hand_over(options, n, &out);
         progress.done++;
         if (show_progress) print_progress(&progress, false);
     }
+    close_outputs(options, &out); // the rate shown at the end counts the writing to its end
     if (show_progress) print_progress(&progress, true);
-    close_outputs(options, &out);
 
-    std::fprintf(stderr, "Wrote %lld frame%s (%.3f s from %.3f s) at %d fps to %s\n",
+    std::fprintf(stderr, "Wrote %lld frame%s (%.3f s from %.3f s) at %d fps, %dx%d, to %s\n",
                  static_cast<long long>(count), count == 1 ? "" : "s",
                  static_cast<double>(count) / options.fps,
-                 static_cast<double>(first) / options.fps, options.fps, options.out.c_str());
+                 static_cast<double>(first) / options.fps, options.fps, options.width,
+                 options.height, options.out.c_str());
     return 0;
 }

@@ -1,4 +1,4 @@
-// ffmpeg as a child process: raw frames in through a pipe, an MP4 out. Started with
+// ffmpeg as a child process: raw frames in through a pipe, an MP4 or MKV out. Started with
 // execv and an argument list, so no shell ever sees the file names.
 
 #include <sys/stat.h>
@@ -37,21 +37,11 @@ std::string find_on_path(const char* name)
     return "";
 }
 
-bool start_ffmpeg(const std::string& ffmpeg, int fps, const std::string& wav_path,
-                  const std::string& mp4_path, FfmpegPipe* pipe_out)
+bool start_ffmpeg(const std::vector<std::string>& args, FfmpegPipe* pipe_out)
 {
-    std::string size = std::to_string(CAPTURE_WIDTH) + "x" + std::to_string(CAPTURE_HEIGHT);
-    std::string rate = std::to_string(fps);
-    // bitexact and no metadata: the same frames give the same file
-    std::vector<std::string> args = {
-        ffmpeg, "-hide_banner", "-nostats", "-loglevel", "error", "-y",
-        "-f", "rawvideo", "-pixel_format", "rgb24", "-video_size", size, "-framerate", rate,
-        "-i", "pipe:0", "-i", wav_path, "-map", "0:v", "-map", "1:a",
-        "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-        "-c:a", "aac", "-b:a", "192k", "-map_metadata", "-1", "-fflags", "+bitexact",
-        "-flags:v", "+bitexact", "-flags:a", "+bitexact", "-movflags", "+faststart", mp4_path};
+    std::vector<std::string> owned = args;
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
+    for (std::string& a : owned) argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
     int fds[2];

@@ -48,17 +48,53 @@ static bool parse_fps(const char* text, int* value)
 // ---------------------------------------------------------------------------------------
 // Functions
 
+bool parse_capture_size(const char* text, int* width, int* height)
+{
+    static const struct {
+        const char* name;
+        int width, height;
+    } names[] = {{"720p", 1280, 720}, {"1080p", 1920, 1080}, {"1440p", 2560, 1440},
+                 {"2160p", 3840, 2160}};
+    for (const auto& n : names) {
+        if (std::strcmp(text, n.name) == 0) {
+            *width = n.width;
+            *height = n.height;
+            return true;
+        }
+    }
+    char* end = nullptr;
+    errno = 0;
+    long w = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || (*end != 'x' && *end != 'X') || text[0] < '0' || text[0] > '9')
+        return false;
+    const char* rest = end + 1;
+    if (*rest < '0' || *rest > '9') return false;
+    long h = std::strtol(rest, &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    if (w < 16 || h < 16 || w > CAPTURE_MAX_SIZE_WIDTH || h > CAPTURE_MAX_SIZE_HEIGHT || w % 2 != 0 ||
+        h % 2 != 0)
+        return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
 const char* capture_usage()
 {
-    return "usage: tiva-capture [--fps N] [--from S] [--to S] [--out PATH] [GLUT options]\n"
-           "       tiva-capture --still S [--fps N] [--out FILE.png] [GLUT options]\n"
+    return "usage: tiva-capture [--fps N] [--from S] [--to S] [--size WxH] [--out PATH]\n"
+           "                    [GLUT options]\n"
+           "       tiva-capture --still S [--fps N] [--size WxH] [--out FILE.png] [GLUT options]\n"
            "       tiva-capture --help | --version\n"
            "Renders the demo offline at N frames per second (default 60), 640x480, from\n"
            "S seconds of music (default 0) to S seconds (default: the end of the music).\n"
            "Needs an X display. Data: data/ in the current folder if there is one, else\n"
            "the data installed with the program; --out paths are relative to the current\n"
            "folder. Options beginning with a single '-' (-display :1) go to GLUT.\n"
+           "  --size WxH       the size written (default 640x480), even numbers from 16x16\n"
+           "                   to 7680x4320, or 720p, 1080p, 1440p, 2160p: the frame scaled\n"
+           "                   with its 4:3 shape kept, black bars at the sides\n"
            "  --out NAME.mp4   H.264 + AAC video made by ffmpeg (default tiva.mp4)\n"
+           "  --out NAME.mkv   lossless video (FFV1, RGB) + FLAC made by ffmpeg\n"
            "  --out NAME.y4m   Y4M video, and the music of the same range as NAME.wav\n"
            "  --out FOLDER     FOLDER/frame_NNNNNN.png (N = frame number from the start\n"
            "                   of the music) and FOLDER/music.wav\n"
@@ -102,7 +138,7 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
             inline_value = true;
         }
         if (name != "--fps" && name != "--from" && name != "--to" && name != "--out" &&
-            name != "--still") {
+            name != "--still" && name != "--size") {
             *error = "unknown option '" + arg + "'";
             return false;
         }
@@ -119,6 +155,14 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
             if (!ok) {
                 *error = "--fps wants a whole number from 1 to " + std::to_string(CAPTURE_MAX_FPS) +
                          ", not '" + value + "'";
+                return false;
+            }
+        } else if (name == "--size") {
+            if (!parse_capture_size(value.c_str(), &options->width, &options->height)) {
+                *error = "--size wants WxH in even numbers from 16x16 to " +
+                         std::to_string(CAPTURE_MAX_SIZE_WIDTH) + "x" +
+                         std::to_string(CAPTURE_MAX_SIZE_HEIGHT) +
+                         ", or 720p, 1080p, 1440p, 2160p, not '" + value + "'";
                 return false;
             }
         } else if (name == "--from") {
@@ -155,6 +199,8 @@ bool parse_capture_options(int argc, char** argv, CaptureOptions* options, std::
     if (options->out.empty()) options->out = "tiva.mp4";
     if (ends_with(options->out, ".mp4"))
         options->output = OUTPUT_MP4;
+    else if (ends_with(options->out, ".mkv"))
+        options->output = OUTPUT_MKV;
     else if (ends_with(options->out, ".y4m"))
         options->output = OUTPUT_Y4M;
     else if (ends_with(options->out, ".png")) {

@@ -116,6 +116,7 @@ TEST(CaptureOptions, ValidCommandLines)
         const char* out;
         CaptureOutput output;
         bool reduce_flashing = false;
+        int width = 640, height = 480;
     } cases[] = {
         {{}, 60, 0.0, -1.0, -1.0, "tiva.mp4", OUTPUT_MP4},
         {{"--fps", "30", "--out", "v.Y4M"}, 30, 0.0, -1.0, -1.0, "v.Y4M", OUTPUT_Y4M},
@@ -125,6 +126,15 @@ TEST(CaptureOptions, ValidCommandLines)
         {{"--still", "0", "--fps", "24", "--out", "a.png"}, 24, 0.0, -1.0, 0.0, "a.png",
          OUTPUT_STILL},
         {{"--reduce-flashing", "--still", "3"}, 60, 0.0, -1.0, 3.0, "tiva.png", OUTPUT_STILL, true},
+        {{"--size", "1080p", "--out", "a.mkv"}, 60, 0.0, -1.0, -1.0, "a.mkv", OUTPUT_MKV, false,
+         1920, 1080},
+        {{"--size=2160p"}, 60, 0.0, -1.0, -1.0, "tiva.mp4", OUTPUT_MP4, false, 3840, 2160},
+        {{"--size", "720p", "--still", "1"}, 60, 0.0, -1.0, 1.0, "tiva.png", OUTPUT_STILL, false,
+         1280, 720},
+        {{"--size", "1440p"}, 60, 0.0, -1.0, -1.0, "tiva.mp4", OUTPUT_MP4, false, 2560, 1440},
+        {{"--size", "1280X960", "--out", "f"}, 60, 0.0, -1.0, -1.0, "f", OUTPUT_PNG_FRAMES, false,
+         1280, 960},
+        {{"--size", "16x4320"}, 60, 0.0, -1.0, -1.0, "tiva.mp4", OUTPUT_MP4, false, 16, 4320},
     };
     for (const Case& c : cases) {
         CaptureOptions o;
@@ -138,6 +148,8 @@ TEST(CaptureOptions, ValidCommandLines)
         EXPECT_EQ(o.out, c.out);
         EXPECT_EQ(o.output, c.output);
         EXPECT_EQ(o.reduce_flashing, c.reduce_flashing);
+        EXPECT_EQ(o.width, c.width) << c.args[0];
+        EXPECT_EQ(o.height, c.height) << c.args[0];
     }
 }
 
@@ -154,6 +166,12 @@ TEST(CaptureOptions, BadCommandLinesSayWhy)
         {{"--still", "nan"}, "--still"},    {{"--still", "1", "--to", "2"}, "--still"},
         {{"--out", "a.png"}, "--still"},    {{"--loud"}, "unknown option '--loud'"},
         {{"--out="}, "--out"},
+        {{"--size", "1081x720"}, "--size wants"}, {{"--size", "1920"}, "--size wants"},
+        {{"--size", "0x0"}, "--size wants"},      {{"--size", "14x480"}, "--size wants"},
+        {{"--size", "7682x480"}, "--size wants"}, {{"--size", "640x4322"}, "--size wants"},
+        {{"--size", "1080i"}, "--size wants"},    {{"--size", "x480"}, "--size wants"},
+        {{"--size", "640x480x"}, "--size wants"}, {{"--size", "-640x480"}, "--size wants"},
+        {{"--size", "640x+480"}, "--size wants"}, {{"--size"}, "needs a value"},
     };
     for (const Case& c : cases) {
         CaptureOptions o;
@@ -235,35 +253,214 @@ TEST(CaptureSpectrum, WindowEndsAtTheSampleHeard)
     for (int k = 0; k < SPECTRUM_SIZE; k++) ASSERT_EQ(s[k], 0.0f) << k;
 }
 
-TEST(CaptureWriters, Y4mColoursAreStudioRangeBt601)
+// Limited-range Y'CbCr of one colour by a matrix's definition, in doubles.
+static void reference_yuv(ColourMatrix matrix, double r, double g, double b, double* y, double* u,
+                          double* v)
+{
+    double kr = matrix == MATRIX_BT709 ? 0.2126 : 0.299, kb = matrix == MATRIX_BT709 ? 0.0722 : 0.114;
+    double luma = (kr * r + (1 - kr - kb) * g + kb * b) / 255.0;
+    *y = 16 + 219 * luma;
+    *u = 128 + 224 * (b / 255.0 - luma) / (2 * (1 - kb));
+    *v = 128 + 224 * (r / 255.0 - luma) / (2 * (1 - kr));
+}
+
+// Each matrix's corners of the colour cube, flat frames: luma and chroma within rounding of
+// the definition, white and black exactly at 235, 16 and 128.
+TEST(CaptureColour, Yuv420OfEachMatrix)
 {
     struct Case {
+        ColourMatrix matrix;
         unsigned char r, g, b;
-        int y, u, v;
+        int y, u, v; // as printed in the standards' tables
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},      {255, 255, 255, 235, 128, 128},
-        {255, 0, 0, 82, 90, 240},     {0, 255, 0, 145, 54, 34},
-        {0, 0, 255, 41, 240, 110},
+        {MATRIX_BT601, 0, 0, 0, 16, 128, 128},     {MATRIX_BT601, 255, 255, 255, 235, 128, 128},
+        {MATRIX_BT601, 255, 0, 0, 81, 90, 240},    {MATRIX_BT601, 0, 255, 0, 145, 54, 34},
+        {MATRIX_BT601, 0, 0, 255, 41, 240, 110},   {MATRIX_BT709, 0, 0, 0, 16, 128, 128},
+        {MATRIX_BT709, 255, 255, 255, 235, 128, 128}, {MATRIX_BT709, 255, 0, 0, 63, 102, 240},
+        {MATRIX_BT709, 0, 255, 0, 173, 42, 26},    {MATRIX_BT709, 0, 0, 255, 32, 240, 118},
+        {MATRIX_BT709, 128, 128, 128, 126, 128, 128}, {MATRIX_BT709, 200, 120, 40, 129, 85, 166},
     };
     for (const Case& c : cases) {
-        std::vector<unsigned char> rgb(4 * 2 * 3);
+        const int w = 4, h = 2;
+        std::vector<unsigned char> rgb(w * h * 3), planes(w * h * 3 / 2);
         for (size_t i = 0; i < rgb.size(); i += 3) {
             rgb[i] = c.r;
             rgb[i + 1] = c.g;
             rgb[i + 2] = c.b;
         }
-        FILE* f = std::tmpfile();
-        ASSERT_TRUE(write_y4m_frame(f, rgb.data(), 4, 2));
-        std::rewind(f);
-        unsigned char bytes[6 + 8 + 2 + 2];
-        ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, f), sizeof bytes);
-        std::fclose(f);
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 6), "FRAME\n");
-        for (int i = 0; i < 8; i++) EXPECT_NEAR(bytes[6 + i], c.y, 1);
+        rgb_to_yuv420(rgb.data(), w, h, c.matrix, planes.data());
+        double y, u, v;
+        reference_yuv(c.matrix, c.r, c.g, c.b, &y, &u, &v);
+        std::string what = std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        EXPECT_NEAR(y, c.y, 0.5) << what;
+        EXPECT_NEAR(u, c.u, 0.5) << what;
+        EXPECT_NEAR(v, c.v, 0.5) << what;
+        for (int i = 0; i < w * h; i++) EXPECT_EQ(planes[i], c.y) << what;
         for (int i = 0; i < 2; i++) {
-            EXPECT_NEAR(bytes[14 + i], c.u, 1);
-            EXPECT_NEAR(bytes[16 + i], c.v, 1);
+            EXPECT_EQ(planes[w * h + i], c.u) << what;
+            EXPECT_EQ(planes[w * h + 2 + i], c.v) << what;
         }
+    }
+}
+
+// Chroma sits on the even columns, as H.264 and MPEG-2 assume: across a red | blue edge
+// between columns 3 and 4, the sample at column 4 holds a quarter of the red (1 2 1 over
+// columns 3 4 5), where a 2x2 average over columns 4 and 5 would hold none.
+TEST(CaptureColour, ChromaSitedOnTheEvenColumns)
+{
+    const int w = 8, h = 2;
+    std::vector<unsigned char> rgb(w * h * 3), planes(w * h * 3 / 2);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            unsigned char* p = &rgb[(y * w + x) * 3];
+            p[0] = x < 4 ? 255 : 0;
+            p[2] = x < 4 ? 0 : 255;
+        }
+    rgb_to_yuv420(rgb.data(), w, h, MATRIX_BT601, planes.data());
+    const unsigned char* v = &planes[w * h + w * h / 4];
+    EXPECT_EQ(v[0], 240);                           // columns 0 1: red
+    EXPECT_EQ(v[1], 240);                           // columns 1 2 3: red
+    EXPECT_NEAR(v[2], 0.25 * 240 + 0.75 * 110, 1.0); // columns 3 4 5: red blue blue
+    EXPECT_EQ(v[3], 110);                           // columns 5 6 7: blue
+}
+
+TEST(CaptureColour, MatrixBySize)
+{
+    EXPECT_EQ(matrix_for_size(640, 480), MATRIX_BT601);
+    EXPECT_EQ(matrix_for_size(720, 576), MATRIX_BT601);
+    EXPECT_EQ(matrix_for_size(1280, 720), MATRIX_BT709);
+    EXPECT_EQ(matrix_for_size(768, 578), MATRIX_BT709);
+    EXPECT_EQ(matrix_for_size(1920, 1080), MATRIX_BT709);
+    EXPECT_EQ(matrix_for_size(3840, 2160), MATRIX_BT709);
+    EXPECT_STREQ(matrix_tag(MATRIX_BT601), "smpte170m");
+    EXPECT_STREQ(matrix_tag(MATRIX_BT709), "bt709");
+}
+
+TEST(CaptureScale, LayoutKeepsFourToThreeCentred)
+{
+    struct Case {
+        int width, height, x, y, picture_width, picture_height;
+    } cases[] = {
+        {640, 480, 0, 0, 640, 480},       {1920, 1080, 240, 0, 1440, 1080},
+        {3840, 2160, 480, 0, 2880, 2160}, {1280, 720, 160, 0, 960, 720},
+        {2560, 1440, 320, 0, 1920, 1440}, {1280, 960, 0, 0, 1280, 960},
+        {640, 720, 0, 120, 640, 480},     {16, 4320, 0, 2154, 16, 12},
+    };
+    for (const Case& c : cases) {
+        FrameLayout l = frame_layout(c.width, c.height);
+        EXPECT_EQ(l.width, c.width);
+        EXPECT_EQ(l.height, c.height);
+        EXPECT_EQ(l.x, c.x) << c.width << "x" << c.height;
+        EXPECT_EQ(l.y, c.y) << c.width << "x" << c.height;
+        EXPECT_EQ(l.picture_width, c.picture_width) << c.width << "x" << c.height;
+        EXPECT_EQ(l.picture_height, c.picture_height) << c.width << "x" << c.height;
+    }
+}
+
+// A 640x480 frame of noise, the same every time.
+static std::vector<unsigned char> noise_frame()
+{
+    std::vector<unsigned char> rgb(CAPTURE_FRAME_BYTES);
+    uint32_t state = 12345;
+    for (unsigned char& c : rgb) {
+        state = state * 1664525u + 1013904223u;
+        c = static_cast<unsigned char>(state >> 24);
+    }
+    return rgb;
+}
+
+static const unsigned char* pixel_of(const unsigned char* rgb, int width, int x, int y)
+{
+    return rgb + (static_cast<size_t>(y) * width + x) * 3;
+}
+
+// Whole-number factors repeat each pixel k x k times, the bars black.
+TEST(CaptureScale, WholeFactorsRepeatPixels)
+{
+    std::vector<unsigned char> source = noise_frame();
+    const struct {
+        int width, height, factor;
+    } sizes[] = {{1280, 960, 2}, {2560, 1440, 3}, {640, 480, 1}};
+    for (const auto& size : sizes) {
+        FrameScaler scaler;
+        start_frame_scaler(&scaler, size.width, size.height);
+        const unsigned char* out = scale_frame(&scaler, source.data());
+        const FrameLayout& l = scaler.layout;
+        int wrong = 0, lit_bars = 0;
+        for (int y = 0; y < size.height; y++)
+            for (int x = 0; x < size.width; x++) {
+                const unsigned char* p = pixel_of(out, size.width, x, y);
+                bool inside = x >= l.x && x < l.x + l.picture_width && y >= l.y &&
+                              y < l.y + l.picture_height;
+                if (!inside) {
+                    lit_bars += p[0] + p[1] + p[2] != 0;
+                    continue;
+                }
+                const unsigned char* q = pixel_of(source.data(), CAPTURE_WIDTH,
+                                                  (x - l.x) / size.factor, (y - l.y) / size.factor);
+                wrong += std::memcmp(p, q, 3) != 0;
+            }
+        EXPECT_EQ(wrong, 0) << size.width << "x" << size.height;
+        EXPECT_EQ(lit_bars, 0) << size.width << "x" << size.height;
+    }
+}
+
+// Between whole factors (2.25 at 1080p, 4.5 at 2160p, 1.5 at 720p) each output pixel is the
+// area-weighted mean of the source pixels it covers: an output pixel inside one source pixel
+// is that pixel; one across an edge lies between its neighbours; a one-pixel line widens to
+// at most the factor rounded up, plus one.
+TEST(CaptureScale, OtherFactorsMixOnlyAcrossEdges)
+{
+    const struct {
+        int width, height;
+    } sizes[] = {{1920, 1080}, {3840, 2160}, {1280, 720}};
+    for (const auto& size : sizes) {
+        FrameScaler scaler;
+        start_frame_scaler(&scaler, size.width, size.height);
+        const FrameLayout& l = scaler.layout;
+        double factor = static_cast<double>(l.picture_width) / CAPTURE_WIDTH;
+        std::vector<unsigned char> source = noise_frame();
+        const unsigned char* out = scale_frame(&scaler, source.data());
+        int exact = 0, inside_one = 0, outside_range = 0;
+        for (int y = 0; y < l.picture_height; y += 7)
+            for (int x = 0; x < l.picture_width; x += 3) {
+                // the source area this output pixel covers
+                double x0 = x / factor, x1 = (x + 1) / factor;
+                double y0 = y / factor, y1 = (y + 1) / factor;
+                int sx0 = static_cast<int>(x0), sx1 = static_cast<int>(std::ceil(x1)) - 1;
+                int sy0 = static_cast<int>(y0), sy1 = static_cast<int>(std::ceil(y1)) - 1;
+                const unsigned char* p = pixel_of(out, size.width, l.x + x, l.y + y);
+                for (int k = 0; k < 3; k++) {
+                    int low = 255, high = 0;
+                    for (int sy = sy0; sy <= sy1; sy++)
+                        for (int sx = sx0; sx <= sx1; sx++) {
+                            int v = pixel_of(source.data(), CAPTURE_WIDTH, sx, sy)[k];
+                            low = std::min(low, v);
+                            high = std::max(high, v);
+                        }
+                    outside_range += p[k] < low || p[k] > high;
+                    if (sx0 == sx1 && sy0 == sy1) {
+                        inside_one++;
+                        exact += p[k] == low;
+                    }
+                }
+            }
+        EXPECT_EQ(outside_range, 0) << size.width << "x" << size.height;
+        EXPECT_GT(inside_one, 0);
+        EXPECT_EQ(exact, inside_one) << size.width << "x" << size.height;
+
+        // a white column one pixel wide on black
+        std::vector<unsigned char> line(CAPTURE_FRAME_BYTES, 0);
+        for (int y = 0; y < CAPTURE_HEIGHT; y++) std::memset(&line[(y * CAPTURE_WIDTH + 301) * 3], 255, 3);
+        out = scale_frame(&scaler, line.data());
+        int lit = 0, full = 0;
+        for (int x = 0; x < size.width; x++) {
+            int v = pixel_of(out, size.width, x, l.y + l.picture_height / 2)[0];
+            lit += v > 0;
+            full += v == 255;
+        }
+        EXPECT_LE(lit, static_cast<int>(std::ceil(factor)) + 1) << size.width << "x" << size.height;
+        EXPECT_GE(full, static_cast<int>(factor) - 1) << size.width << "x" << size.height;
     }
 }
 
@@ -499,7 +696,7 @@ TEST(CaptureBinary, LogoShowsAtSeventeenAndAHalfBlocks)
 }
 
 // The WAV is the music of exactly the frames' span; the Y4M holds those frames, their
-// luma that of the same frames written as PNG.
+// luma that of the same frames written as PNG, by BT.601's definition.
 TEST(CaptureBinary, WavAndY4mOfARange)
 {
     const int fps = 25;
@@ -539,7 +736,8 @@ TEST(CaptureBinary, WavAndY4mOfARange)
     EXPECT_EQ(read_file(dir + "/frames/music.wav"), wav);
 
     std::string y4m = read_file(dir + "/v.y4m");
-    std::string header = "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C420jpeg\n";
+    std::string header =
+        "YUV4MPEG2 W640 H480 F25:1 Ip A1:1 C420mpeg2 XYSCSS=420MPEG2 XCOLORRANGE=LIMITED\n";
     ASSERT_EQ(y4m.substr(0, header.size()), header);
     size_t frame_bytes = 6 + 640 * 480 * 3 / 2;
     ASSERT_EQ(y4m.size(), header.size() + 10 * frame_bytes);
@@ -548,40 +746,283 @@ TEST(CaptureBinary, WavAndY4mOfARange)
         ASSERT_TRUE(read_png(frame_path(dir + "/frames", first + k), &p));
         size_t at = header.size() + static_cast<size_t>(k) * frame_bytes;
         ASSERT_EQ(y4m.substr(at, 6), "FRAME\n");
-        int worst = 0;
+        // BT.601's luma, as players assume at this size, to within rounding
+        double worst = 0;
         for (int i = 0; i < 640 * 480; i += 97) {
             const unsigned char* px = &p.rgb[static_cast<size_t>(i) * 3];
-            int y = ((66 * px[0] + 129 * px[1] + 25 * px[2] + 128) >> 8) + 16;
+            double y, u, v;
+            reference_yuv(MATRIX_BT601, px[0], px[1], px[2], &y, &u, &v);
             worst = std::max(worst, std::abs(y - static_cast<unsigned char>(y4m[at + 6 + i])));
         }
-        EXPECT_EQ(worst, 0) << "frame " << k;
+        EXPECT_LE(worst, 0.51) << "frame " << k;
     }
 }
 
-// ffprobe's view of the MP4: H.264 at 640x480 with the right count of frames, AAC, and the
-// duration of the range.
-TEST(CaptureBinary, Mp4HasTheRangesFramesAndDuration)
+static bool have_ffmpeg()
 {
-    if (find_on_path("ffmpeg").empty() || find_on_path("ffprobe").empty())
-        GTEST_SKIP() << "ffmpeg is not installed here";
+    return !find_on_path("ffmpeg").empty() && !find_on_path("ffprobe").empty();
+}
+
+// ffprobe's entries (key=value lines) of one stream ("v:0", "a:0") of a file.
+static std::string probe(const std::string& path, const char* stream, const char* entries)
+{
+    std::string out = path + ".probe";
+    std::string command = std::string("ffprobe -v error -select_streams ") + stream +
+                          " -count_frames -show_entries " + entries +
+                          " -of default=noprint_wrappers=1 '" + path + "' > '" + out + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return read_file(out);
+}
+
+static double probed_number(const std::string& text, const char* key)
+{
+    size_t at = text.find(std::string(key) + "=");
+    return at == std::string::npos ? -1.0 : std::atof(text.c_str() + at + std::strlen(key) + 1);
+}
+
+// Reads the frames ffmpeg decodes from a file as packed RGB of width x height, each handed
+// to `each`; the scale filter converts with the options given (the matrix and range).
+template <typename Each>
+static int decode_frames(const std::string& path, int width, int height, const std::string& scale,
+                         Each each)
+{
+    std::string command = "ffmpeg -v error -i '" + path + "' -map 0:v -vf '" + scale +
+                          "' -f rawvideo -pix_fmt rgb24 -";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (!pipe) return 0;
+    std::vector<unsigned char> frame(static_cast<size_t>(width) * height * 3);
+    int count = 0;
+    while (std::fread(frame.data(), 1, frame.size(), pipe) == frame.size()) each(count++, frame);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+    return count;
+}
+
+// ffprobe's view of the MP4: H.264 at 640x480 with the right count of frames, its colour
+// tags, AAC-LC at the music's own rate and the bit rate asked for, and the range's duration.
+TEST(CaptureBinary, Mp4HasTheRangesFramesTagsAndSound)
+{
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed here";
     std::string dir = make_temp_dir("tiva-capture-mp4-");
     std::string mp4 = dir + "/v.mp4";
     RunResult r = run_capture("--fps 30 --from 50 --to 52 --out " + mp4);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    std::string probe = dir + "/probe.txt";
-    std::string command =
-        "ffprobe -v error -count_frames -show_entries "
-        "stream=codec_type,codec_name,width,height,nb_read_frames:format=duration "
-        "-of default=noprint_wrappers=1 '" + mp4 + "' > '" + probe + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::string text = read_file(probe);
-    EXPECT_NE(text.find("codec_name=h264"), std::string::npos) << text;
-    EXPECT_NE(text.find("codec_name=aac"), std::string::npos) << text;
-    EXPECT_NE(text.find("width=640\nheight=480"), std::string::npos) << text;
-    EXPECT_NE(text.find("nb_read_frames=60\n"), std::string::npos) << text;
-    size_t at = text.find("duration=");
-    ASSERT_NE(at, std::string::npos) << text;
-    double duration = std::atof(text.c_str() + at + 9);
-    EXPECT_NEAR(duration, 2.0, 0.05) << text;
+    std::string video = probe(mp4, "v:0",
+                              "stream=codec_name,width,height,pix_fmt,color_range,color_space,"
+                              "color_transfer,color_primaries,nb_read_frames");
+    EXPECT_NE(video.find("codec_name=h264\nwidth=640\nheight=480\npix_fmt=yuv420p\n"
+                         "color_range=tv\ncolor_space=smpte170m\ncolor_transfer=bt709\n"
+                         "color_primaries=bt709\n"),
+              std::string::npos)
+        << video;
+    EXPECT_NE(video.find("nb_read_frames=60\n"), std::string::npos) << video;
+
+    std::string audio =
+        probe(mp4, "a:0", "stream=codec_name,profile,sample_rate,channels,bit_rate:format=duration");
+    EXPECT_NE(audio.find("codec_name=aac\nprofile=LC\n"), std::string::npos) << audio;
+    EXPECT_EQ(probed_number(audio, "sample_rate"), demo_music().audio.rate) << audio;
+    EXPECT_EQ(probed_number(audio, "channels"), demo_music().audio.channels) << audio;
+    EXPECT_NEAR(probed_number(audio, "bit_rate"), 384000, 0.15 * 384000) << audio;
+    EXPECT_NEAR(probed_number(audio, "duration"), 2.0, 0.05) << audio;
+}
+
+// Block means of a picture area on a 40x30 grid, per channel.
+static std::vector<double> block_means(const unsigned char* rgb, int width, int x0, int y0,
+                                       int area_width, int area_height)
+{
+    std::vector<double> means;
+    for (int by = 0; by < 30; by++)
+        for (int bx = 0; bx < 40; bx++) {
+            int xa = x0 + bx * area_width / 40, xb = x0 + (bx + 1) * area_width / 40;
+            int ya = y0 + by * area_height / 30, yb = y0 + (by + 1) * area_height / 30;
+            double sum[3] = {0, 0, 0};
+            for (int y = ya; y < yb; y++)
+                for (int x = xa; x < xb; x++)
+                    for (int k = 0; k < 3; k++) sum[k] += pixel_of(rgb, width, x, y)[k];
+            for (double v : sum) means.push_back(v / ((xb - xa) * (yb - ya)));
+        }
+    return means;
+}
+
+// How far the MP4's frames, decoded by ffmpeg with a matrix and range, are from the PNG
+// frames of the same capture (scaled to the MP4's size as the capture scales them): the
+// mean over frames and 40x30 blocks of each channel's difference of block means, the worst
+// channel's.
+static double colour_error(const std::string& mp4, int width, int height,
+                           const std::vector<std::vector<unsigned char>>& stills,
+                           const std::string& matrix, const std::string& range, int* frames)
+{
+    FrameScaler scaler;
+    start_frame_scaler(&scaler, width, height);
+    const FrameLayout& l = scaler.layout;
+    double error[3] = {0, 0, 0};
+    int count = decode_frames(
+        mp4, width, height,
+        "scale=in_color_matrix=" + matrix + ":in_range=" + range +
+            ":out_range=pc:flags=bicubic+accurate_rnd+full_chroma_int,format=rgb24",
+        [&](int k, const std::vector<unsigned char>& decoded) {
+            if (static_cast<size_t>(k) >= stills.size()) return;
+            const unsigned char* still = scale_frame(&scaler, stills[static_cast<size_t>(k)].data());
+            std::vector<double> a = block_means(decoded.data(), width, l.x, l.y, l.picture_width,
+                                                l.picture_height);
+            std::vector<double> b =
+                block_means(still, width, l.x, l.y, l.picture_width, l.picture_height);
+            for (size_t i = 0; i < a.size(); i++) error[i % 3] += std::abs(a[i] - b[i]);
+        });
+    *frames = count;
+    double blocks = 40.0 * 30.0 * std::max(count, 1);
+    return std::max({error[0], error[1], error[2]}) / blocks;
+}
+
+// The MP4, decoded by ffmpeg as its own tags say, has the colours of the PNG frames of the
+// same capture, at 640x480 (BT.601) and 1080p (BT.709), over a frame a second of the whole
+// demo: every part. Decoded with the other range or matrix, it does not: the measure tells.
+TEST(CaptureBinary, Mp4ColoursMatchThePngFramesByItsTags)
+{
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed here";
+    const int fps = 1;
+    std::string dir = make_temp_dir("tiva-capture-colour-");
+    RunResult r = run_capture("--fps 1 --out " + dir + "/frames");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int64_t count = frames_in_music(demo_music(), fps);
+    std::vector<std::vector<unsigned char>> stills;
+    std::set<int> scenes;
+    for (int64_t n = 0; n < count; n++) {
+        Picture p;
+        ASSERT_TRUE(read_png(frame_path(dir + "/frames", n), &p)) << n;
+        stills.push_back(p.rgb);
+        scenes.insert(scene_of(n, fps));
+    }
+    EXPECT_EQ(scenes, (std::set<int>{SCENE_INTRO, 0, 1, 2, 3, 4, 5, 6, SCENE_END}));
+
+    const struct {
+        const char* size;
+        int width, height;
+        const char* matrix;
+        const char* other_matrix;
+    } sizes[] = {{"640x480", 640, 480, "smpte170m", "bt709"},
+                 {"1080p", 1920, 1080, "bt709", "smpte170m"}};
+    for (const auto& size : sizes) {
+        std::string mp4 = dir + "/" + size.size + ".mp4";
+        r = run_capture(std::string("--fps 1 --size ") + size.size + " --out " + mp4);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string tags = probe(mp4, "v:0", "stream=color_space,color_range");
+        std::string matrix = tags.substr(tags.find("color_space=") + 12);
+        matrix = matrix.substr(0, matrix.find('\n'));
+        std::string range = tags.substr(tags.find("color_range=") + 12);
+        range = range.substr(0, range.find('\n'));
+        EXPECT_EQ(matrix, size.matrix) << size.size;
+        EXPECT_EQ(range, "tv") << size.size;
+
+        int frames = 0;
+        double right = colour_error(mp4, size.width, size.height, stills, matrix, range, &frames);
+        EXPECT_EQ(frames, count) << size.size;
+        double wrong_range = colour_error(mp4, size.width, size.height, stills, matrix, "pc", &frames);
+        double wrong_matrix =
+            colour_error(mp4, size.width, size.height, stills, size.other_matrix, range, &frames);
+        std::printf("%s: %.2f levels by its tags; %.2f with the range full, %.2f with %s\n",
+                    size.size, right, wrong_range, wrong_matrix, size.other_matrix);
+        EXPECT_LE(right, 2.0) << size.size;
+        EXPECT_GT(wrong_range, 2 * 2.0) << size.size << ": the measure sees a wrong range";
+        EXPECT_GT(wrong_matrix, right) << size.size << ": and a wrong matrix";
+    }
+}
+
+// The lossless MKV: FFV1 frames that decode to the very bytes of the PNG frames of the same
+// range and size, FLAC that decodes to the very samples of the WAV, and its tags.
+TEST(CaptureBinary, MkvIsLosslessAndFrameExact)
+{
+    if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed here";
+    std::string dir = make_temp_dir("tiva-capture-mkv-");
+    std::string range = "--fps 10 --from 40 --to 41 --size 1280x720 --out ";
+    RunResult r = run_capture(range + dir + "/v.mkv");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_capture(range + dir + "/frames");
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    std::string video = probe(dir + "/v.mkv", "v:0",
+                              "stream=codec_name,width,height,color_range,color_space,"
+                              "color_transfer,color_primaries,nb_read_frames");
+    EXPECT_NE(video.find("codec_name=ffv1\nwidth=1280\nheight=720\ncolor_range=pc\n"
+                         "color_space=gbr\ncolor_transfer=iec61966-2-1\ncolor_primaries=bt709\n"),
+              std::string::npos)
+        << video;
+    std::string audio = probe(dir + "/v.mkv", "a:0", "stream=codec_name,sample_rate");
+    EXPECT_NE(audio.find("codec_name=flac\n"), std::string::npos) << audio;
+    EXPECT_EQ(probed_number(audio, "sample_rate"), demo_music().audio.rate) << audio;
+
+    int64_t first = first_frame_at(40.0, 10);
+    int differing = 0;
+    int frames = decode_frames(dir + "/v.mkv", 1280, 720, "format=rgb24",
+                               [&](int k, const std::vector<unsigned char>& decoded) {
+                                   Picture p;
+                                   ASSERT_TRUE(read_png(frame_path(dir + "/frames", first + k), &p));
+                                   differing += p.rgb != decoded;
+                               });
+    EXPECT_EQ(frames, 10);
+    EXPECT_EQ(differing, 0);
+
+    std::string pcm = dir + "/sound.raw";
+    ASSERT_EQ(std::system(("ffmpeg -v error -i '" + dir + "/v.mkv' -map 0:a -f s16le '" + pcm + "'").c_str()),
+              0);
+    std::string wav = read_file(dir + "/frames/music.wav");
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_TRUE(read_file(pcm) == wav.substr(44)) << "the FLAC holds the WAV's samples";
+}
+
+// A frame at another size is the 640x480 frame scaled: the same still at 640x480 and at
+// 1080p, 2160p and 1280x960 (twice the size) differ by the scaling alone.
+TEST(CaptureBinary, SizesScaleTheSameFrame)
+{
+    std::string dir = make_temp_dir("tiva-capture-sizes-");
+    RunResult r = run_capture("--fps 10 --still 33.3 --out " + dir + "/small.png");
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture small;
+    ASSERT_TRUE(read_png(dir + "/small.png", &small));
+    for (const char* size : {"1080p", "2160p", "1280x960"}) {
+        std::string still = dir + "/" + size + ".png";
+        r = run_capture(std::string("--fps 10 --still 33.3 --size ") + size + " --out " + still);
+        ASSERT_EQ(r.status, 0) << r.err;
+        Picture big;
+        ASSERT_TRUE(read_png(still, &big));
+        int width = 0, height = 0;
+        ASSERT_TRUE(parse_capture_size(size, &width, &height));
+        ASSERT_EQ(big.width, width);
+        ASSERT_EQ(big.height, height);
+        FrameScaler scaler;
+        start_frame_scaler(&scaler, width, height);
+        const unsigned char* expected = scale_frame(&scaler, small.rgb.data());
+        EXPECT_TRUE(std::equal(big.rgb.begin(), big.rgb.end(), expected)) << size;
+    }
+}
+
+// Two runs of one command at each size and kind give the same bytes.
+TEST(CaptureBinary, SameBytesAtEverySize)
+{
+    std::vector<std::string> outputs = {"--size 1080p --out frames", "--size 2160p --out v.y4m"};
+    if (have_ffmpeg())
+        outputs.insert(outputs.end(), {"--out v.mp4", "--size 1080p --out v.mp4",
+                                       "--size 2160p --out v.mp4", "--size 720p --out v.mkv"});
+    for (const std::string& output : outputs) {
+        std::string dirs[2], name = output.substr(output.rfind(' ') + 1);
+        for (std::string& dir : dirs) {
+            dir = make_temp_dir("tiva-capture-same-size-");
+            std::string args = "--fps 10 --from 24.5 --to 25 " + output;
+            args.replace(args.rfind(' ') + 1, std::string::npos, dir + "/" + name);
+            RunResult r = run_capture(args);
+            ASSERT_EQ(r.status, 0) << output << ": " << r.err;
+        }
+        if (name == "frames") {
+            for (int64_t n = first_frame_at(24.5, 10); n < first_frame_at(25, 10); n++) {
+                std::string a = read_file(frame_path(dirs[0] + "/frames", n));
+                ASSERT_FALSE(a.empty());
+                EXPECT_TRUE(a == read_file(frame_path(dirs[1] + "/frames", n))) << output << " " << n;
+            }
+        } else {
+            std::string a = read_file(dirs[0] + "/" + name);
+            ASSERT_GT(a.size(), 1000u) << output;
+            EXPECT_TRUE(a == read_file(dirs[1] + "/" + name)) << output;
+        }
+    }
 }

@@ -1,5 +1,5 @@
 // ffmpeg on Windows: not looked for. The Windows build of tiva-capture writes PNG frames and
-// Y4M videos; MP4 needs the desktop build.
+// Y4M videos; MP4 and MKV need the desktop build.
 
 #include "capture/capture.h"
 
@@ -8,7 +8,7 @@ std::string find_on_path(const char*)
     return "";
 }
 
-bool start_ffmpeg(const std::string&, int, const std::string&, const std::string&, FfmpegPipe*)
+bool start_ffmpeg(const std::vector<std::string>&, FfmpegPipe*)
 {
     return false;
 }
