@@ -119,8 +119,8 @@ bool write_wav_file(const char* path, const DecodedMusic& music, int64_t first, 
 std::string find_on_path(const char* name);
 
 // The encoder settings, chosen by measured quality per processor second (docs/capture.md).
-constexpr const char* MP4_PRESET = "veryfast";
-constexpr int MP4_CRF = 18;
+constexpr const char* MP4_PRESET = "superfast";
+constexpr int MP4_CRF = 16;
 constexpr const char* MP4_AUDIO_BITRATE = "384k"; // AAC-LC stereo, as video sites ask for
 
 // ffmpeg's command line (its path first) for an MP4 or MKV: raw frames of width x height at

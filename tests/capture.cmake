@@ -1,15 +1,19 @@
 # tiva-capture: its parts, and the real binary run on the generated data (stills, ranges,
-# WAV, Y4M and, where ffmpeg is installed, MP4).
+# sizes, WAV, Y4M and, where ffmpeg is installed, MP4 and MKV).
 if(TARGET tiva-capture)
     tiva_test(test_capture ${PROJECT_SOURCE_DIR}/tests/test_capture.cpp)
     target_link_libraries(test_capture PRIVATE tiva_capture_parts tiva_test_picture)
     target_compile_definitions(test_capture PRIVATE TIVA_CAPTURE="$<TARGET_FILE:tiva-capture>")
     add_dependencies(test_capture tiva-capture)
+    # It draws and encodes the whole demo twice over (the colour check) in a lane of its own:
+    # an hour's bound for a machine loaded ten times over, not CTest's 25 minutes.
+    set_tests_properties(test_capture PROPERTIES TIMEOUT 3600)
     if(TIVA_SANITIZE)
-        # That two runs give the same bytes is the Release build's check: the code those two
-        # cases run (ranges, stills, the catch-up that draws or skips the frames before) is
-        # run under the sanitizers by the others.
+        # That two runs give the same bytes is the Release build's check, and so is the colour
+        # of a whole demo's MP4 at two sizes: the code those cases run (ranges, stills, the
+        # catch-up, the scaling and the Y'CbCr, ffmpeg's pipe) is run under the sanitizers by
+        # the others.
         set_tests_properties(test_capture PROPERTIES ENVIRONMENT
-            "GTEST_FILTER=-CaptureBinary.SameRangeSameBytes:CaptureBinary.StillsMatchACaptureFromTheStart")
+            "GTEST_FILTER=-CaptureBinary.SameRangeSameBytes:CaptureBinary.StillsMatchACaptureFromTheStart:CaptureBinary.SameBytesAtEverySize:CaptureBinary.Mp4ColoursMatchThePngFramesByItsTags")
     endif()
 endif()

@@ -878,6 +878,9 @@ static double colour_error(const std::string& mp4, int width, int height,
 // The MP4, decoded by ffmpeg as its own tags say, has the colours of the PNG frames of the
 // same capture, at 640x480 (BT.601) and 1080p (BT.709), over a frame a second of the whole
 // demo: every part. Decoded with the other range or matrix, it does not: the measure tells.
+// (Measured: 0.4 and 0.2 levels; 9.3 with the range taken as full, 3.0 and 3.2 with the
+// other matrix.)
+constexpr double COLOUR_LIMIT = 2.0; // levels of 255, the worst channel's mean
 TEST(CaptureBinary, Mp4ColoursMatchThePngFramesByItsTags)
 {
     if (!have_ffmpeg()) GTEST_SKIP() << "ffmpeg is not installed here";
@@ -923,9 +926,9 @@ TEST(CaptureBinary, Mp4ColoursMatchThePngFramesByItsTags)
             colour_error(mp4, size.width, size.height, stills, size.other_matrix, range, &frames);
         std::printf("%s: %.2f levels by its tags; %.2f with the range full, %.2f with %s\n",
                     size.size, right, wrong_range, wrong_matrix, size.other_matrix);
-        EXPECT_LE(right, 2.0) << size.size;
-        EXPECT_GT(wrong_range, 2 * 2.0) << size.size << ": the measure sees a wrong range";
-        EXPECT_GT(wrong_matrix, right) << size.size << ": and a wrong matrix";
+        EXPECT_LE(right, COLOUR_LIMIT) << size.size;
+        EXPECT_GT(wrong_range, 2 * COLOUR_LIMIT) << size.size << ": the measure sees a wrong range";
+        EXPECT_GT(wrong_matrix, COLOUR_LIMIT) << size.size << ": and a wrong matrix";
     }
 }
 
