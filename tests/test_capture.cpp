@@ -878,7 +878,7 @@ static double colour_error(const std::string& mp4, int width, int height,
 // The MP4, decoded by ffmpeg as its own tags say, has the colours of the PNG frames of the
 // same capture, at 640x480 (BT.601) and 1080p (BT.709), over a frame a second of the whole
 // demo: every part. Decoded with the other range or matrix, it does not: the measure tells.
-// (Measured: 0.4 and 0.2 levels; 9.3 with the range taken as full, 3.0 and 3.2 with the
+// (Measured: 0.35 and 0.20 levels; 9.3 with the range taken as full, 3.0 and 3.2 with the
 // other matrix.)
 constexpr double COLOUR_LIMIT = 2.0; // levels of 255, the worst channel's mean
 TEST(CaptureBinary, Mp4ColoursMatchThePngFramesByItsTags)
