@@ -10,6 +10,10 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +66,16 @@ static std::string last_logged_line()
     return text.substr(start, end + 1 - start);
 }
 
+// Points stream (stdout or stderr, the runtime's descriptor number) at the open descriptor
+// fd, unbuffered. A windowed program's runtime may mark such a stream as having no file at
+// all, and freopen then refuses it (Wine's does): the stream gets its descriptor by hand.
+static void point_stream(FILE* stream, int number, int fd)
+{
+    _dup2(fd, number);
+    stream->_file = number;
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Functions
 
@@ -70,24 +84,23 @@ void open_message_lines()
     bool out_handed = handed(STD_OUTPUT_HANDLE);
     bool err_handed = handed(STD_ERROR_HANDLE);
     if (out_handed && err_handed) return;
+    int fd = -1;
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!out_handed) std::freopen("CONOUT$", "w", stdout);
-        if (!err_handed) std::freopen("CONOUT$", "w", stderr);
-        return;
+        fd = _open("CONOUT$", _O_WRONLY | _O_TEXT);
+    } else {
+        std::string folder = log_folder();
+        if (folder.empty()) return;
+        log_path = folder + "\\tiva.log";
+        // text mode: CR LF line ends, for Notepad
+        fd = _open(log_path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT,
+                   _S_IREAD | _S_IWRITE);
+        errors_to_log = fd >= 0 && !err_handed;
     }
-    std::string folder = log_folder();
-    if (folder.empty()) return;
-    log_path = folder + "\\tiva.log";
-    // emptied, then both streams appended unbuffered: their lines in the order written
-    FILE* empty = std::fopen(log_path.c_str(), "w");
-    if (!empty) return;
-    std::fclose(empty);
-    if (!out_handed && std::freopen(log_path.c_str(), "a", stdout))
-        std::setvbuf(stdout, nullptr, _IONBF, 0);
-    if (!err_handed && std::freopen(log_path.c_str(), "a", stderr)) {
-        std::setvbuf(stderr, nullptr, _IONBF, 0);
-        errors_to_log = true;
-    }
+    if (fd < 0) return;
+    // both streams through the one file position: their lines in the order written
+    if (!out_handed) point_stream(stdout, 1, fd);
+    if (!err_handed) point_stream(stderr, 2, fd);
+    if (fd != 1 && fd != 2) _close(fd); // the runtime may give one of the two free numbers
 }
 
 // Every exit of tiva.exe: a fatal line only the log holds is shown before the program ends.
