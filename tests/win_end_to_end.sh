@@ -306,8 +306,11 @@ done
 # A wrong texture, mesh or effect moves the mean by whole levels.
 STILL_TOLERANCE=0.05 # mean levels two stills of one moment may differ by
 desktop_data=$(dirname "$CAPTURE")
+# beside tiva.exe: start names a program by its name in the current folder (with /unix, by
+# its path, it would start it in its own folder, away from data\)
+cp "$CAPTURE_EXE" "$app/"
 for seconds in 12.5 30 47.5 66 88 96; do
-    (cd "$app" && timeout 300 $WINE_START /unix "$CAPTURE_EXE" --still $seconds \
+    (cd "$app" && timeout 300 $WINE_START tiva-capture.exe --still $seconds \
         --out "still_$seconds.png" >"$work/still.out" 2>&1) ||
         fail "tiva-capture.exe --still $seconds: status $?: $(tail -n 3 "$work/still.out")"
     (cd "$desktop_data" && timeout 300 "$CAPTURE" --still $seconds --out "$work/desktop_$seconds.png" \
