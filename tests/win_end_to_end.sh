@@ -113,6 +113,10 @@ new_screen()
 # process, which once came back 137 (killed) instead of 1 in the damaged picture's case, in
 # two runs of these tests on this busy machine. /b keeps the program's console streams.
 WINE_START="wine start /wait /b"
+# Each tiva.exe run is ended by timeout after LIMIT seconds should it hang: a backstop only,
+# far above what any case takes (a case ends it by Escape or by its music's end). 120 s was
+# once reached, on a machine at load 27 to 32, by a case that had passed all but its end.
+LIMIT=600
 # wine_demo <folder> <seconds> <out file> [argument...]: tiva.exe from folder, both streams in
 # the out file; sets pid.
 wine_demo()
@@ -137,8 +141,8 @@ mean_of() { convert "$1" -crop "$2" +repage -format "%[fx:mean*255]" info:; }
 
 # --- The question: Wine's MessageBoxA. Its caption is the box window's name, its text as the
 # box received it is in Wine's trace of the box, its question icon is blue at its left.
-WINEDEBUG=trace+msgbox wine_demo "$app" 120 "$work/box.out"
-if box=$(window_named 60 Displaymode); then
+WINEDEBUG=trace+msgbox wine_demo "$app" $LIMIT "$work/box.out"
+if box=$(window_named 180 Displaymode); then
     box_geometry=$(geometry_of "$box")
     pass "the box is up, captioned Displaymode: $box_geometry"
     sleep 1
@@ -152,7 +156,7 @@ if box=$(window_named 60 Displaymode); then
         fail "no question icon: blue over red by $icon_blue levels at the box's left"
     fi
 else
-    fail "no Displaymode box within 60 s"
+    fail "no Displaymode box within 180 s"
 fi
 text=$(grep -o 'MSGBOX_OnInit L".*"' "$work/box.out" | head -n 1)
 case $text in
@@ -195,14 +199,14 @@ escape_ends()
 {
     xdotool windowfocus --sync "$1" 2>/dev/null
     xdotool key --window "$1" Escape
-    wait_end $pid 20
+    wait_end $pid 60
     if [ "$status" = 0 ]; then pass "$2: Escape ends it with status 0"
     else fail "$2: Escape gave status $status: $(tail -n 5 "$out")"; fi
 }
 
 # --- No: a 640x480 window titled TIVA; its frames lit and moving at two moments.
 answer n || fail "No: the box did not take the key"
-if found=$(demo_window 60); then
+if found=$(demo_window 180); then
     set -- $found
     if [ "$1 $5 $6" = "TIVA 640 480" ]; then pass "No: window TIVA, 640x480 at ($3, $4)"
     else fail "No: window $found"; fi
@@ -228,7 +232,7 @@ if found=$(demo_window 60); then
     out="$work/box.out"
     escape_ends "$window" "No"
 else
-    fail "No: no window within 60 s"
+    fail "No: no window within 180 s"
     kill $pid 2>/dev/null
 fi
 
@@ -237,10 +241,10 @@ fi
 # of class conhost.exe), and the lines it goes on after are in its log file,
 # %LOCALAPPDATA%\TIVA\tiva.log. start /wait still gives the status as Windows reports it.
 log=$(winepath -u 'C:\users' 2>/dev/null)/$(whoami)/AppData/Local/TIVA/tiva.log
-(cd "$work" && exec timeout 120 wine start /wait /unix "$app/tiva.exe" --window \
+(cd "$work" && exec timeout $LIMIT wine start /wait /unix "$app/tiva.exe" --window \
     >"$work/explorer.out" 2>&1) &
 pid=$!
-if found=$(demo_window 60); then
+if found=$(demo_window 180); then
     sleep 2
     xwininfo -root -tree >"$work/explorer_tree.txt"
     consoles=$(grep -c '"conhost.exe"' "$work/explorer_tree.txt")
@@ -260,7 +264,7 @@ if found=$(demo_window 60); then
     out=$work/explorer.out
     escape_ends "$(echo "$found" | cut -d' ' -f2)" "started the Explorer way"
 else
-    fail "started the Explorer way: no window within 60 s: $(cat "$work/explorer.out")"
+    fail "started the Explorer way: no window within 180 s: $(cat "$work/explorer.out")"
     kill $pid 2>/dev/null
 fi
 
@@ -269,14 +273,14 @@ fi
 for screen in 640x480 1024x768; do
     new_screen $screen
     out="$work/yes_$screen.out"
-    wine_demo "$app" 120 "$out"
-    window_named 60 Displaymode >/dev/null || fail "Yes on $screen: no box"
+    wine_demo "$app" $LIMIT "$out"
+    window_named 180 Displaymode >/dev/null || fail "Yes on $screen: no box"
     answer Return || fail "Yes on $screen: the box did not take the key"
     w=${screen%x*}
     h=${screen#*x}
     geometry=""
     for _ in $(seq 100); do # made full screen once the main loop runs
-        found=$(demo_window 60) || break
+        found=$(demo_window 180) || break
         set -- $found
         geometry="$3 $4 $5 $6"
         [ "$geometry" = "0 0 $w $h" ] && break
@@ -354,12 +358,12 @@ lines() { tr -d '\r' <"$1"; }
 # goes_on <name>: still running with its window 5 s after the window showed; then Escape.
 goes_on()
 {
-    if found=$(demo_window 60); then
+    if found=$(demo_window 180); then
         sleep 5
         if running $pid; then pass "$1: the demo goes on"; else fail "$1: the demo ended"; fi
         escape_ends "$(echo "$found" | cut -d' ' -f2)" "$1"
     else
-        fail "$1: no window within 60 s"
+        fail "$1: no window within 180 s"
     fi
 }
 
@@ -367,8 +371,8 @@ export SDL_AUDIODRIVER=dummy
 
 case_folder damaged
 printf 'not a picture at all\n' >"$folder/data/overlay3.jpg"
-run_case damaged 60
-wait_end $pid 60
+run_case damaged $LIMIT
+wait_end $pid 300
 if [ "$status" = 1 ]; then pass "a damaged JPEG: status 1"; else fail "a damaged JPEG: status $status"; fi
 if lines "$err" | grep -qx "Not a JPEG file: starts with 0x6e 0x6f"; then
     pass "a damaged JPEG: the library's message on standard error"
@@ -381,11 +385,11 @@ fi
 case_folder damaged_unseen
 printf 'not a picture at all\n' >"$folder/data/overlay3.jpg"
 rm -f "$log"
-(cd "$work" && WINEDEBUG=trace+msgbox exec timeout 120 wine start /wait /unix \
+(cd "$work" && WINEDEBUG=trace+msgbox exec timeout $LIMIT wine start /wait /unix \
     "$folder/tiva.exe" --window >"$folder/trace.txt" 2>&1) &
 pid=$!
 text=""
-for _ in $(seq 600); do
+for _ in $(seq 1800); do
     text=$(grep -o 'MSGBOX_OnInit L".*"' "$folder/trace.txt" | head -n 1)
     [ -n "$text" ] && break
     sleep 0.1
@@ -407,13 +411,13 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
     done
     sleep 1
 done
-wait_end $pid 30
+wait_end $pid 60
 if [ "$status" = 1 ]; then pass "its OK ends the demo with status 1"
 else fail "after its OK: status $status"; kill $pid 2>/dev/null; fi
 
 case_folder missing_picture
 rm "$folder/data/logo.jpg"
-run_case missing_picture 120
+run_case missing_picture $LIMIT
 goes_on "a missing picture"
 if lines "$err" | grep -qxF 'Can'"'"'t open data\logo.jpg'; then
     pass "a missing picture: its path as Windows writes it, data\\logo.jpg"
@@ -423,7 +427,7 @@ fi
 
 case_folder no_music
 rm "$folder/data/wobunmix.ogg"
-run_case no_music 120
+run_case no_music $LIMIT
 goes_on "no music"
 said=$(lines "$out")
 if [ "$said" = "$(printf 'Error!\nFile Not Found')" ]; then
@@ -437,13 +441,13 @@ fi
 # silently to its end after the one line that says so.
 case_folder short_music
 "$MAKE_OGG" "$folder/data/wobunmix.ogg" 3.0 2 44100 || fail "no short music made"
-run_case short_music 120
-wait_end $pid 90
+run_case short_music $LIMIT
+wait_end $pid 300
 if [ "$status" = 0 ]; then pass "a 3 s music: its end ends the demo with status 0"
 else fail "a 3 s music: status $status: $(tail -n 3 "$err")"; fi
 unset SDL_AUDIODRIVER
-run_case short_music 120
-wait_end $pid 90
+run_case short_music $LIMIT
+wait_end $pid 300
 said=$(lines "$out")
 if [ "$status" = 0 ] && [ "$said" = "No sound device: the music plays silently" ]; then
     pass "no sound device: '$said', and the music's end ends the demo with status 0"
@@ -462,8 +466,8 @@ for dpi in 144 192; do
     w=$((640 * dpi / 96))
     h=$((480 * dpi / 96))
     out="$work/scale_$dpi.out"
-    wine_demo "$app" 120 "$out" --window
-    if found=$(demo_window 60); then
+    wine_demo "$app" $LIMIT "$out" --window
+    if found=$(demo_window 180); then
         set -- $found
         if [ "$1 $5 $6" = "TIVA $w $h" ]; then pass "at $((dpi * 100 / 96))%: window TIVA ${w}x$h"
         else fail "at $((dpi * 100 / 96))%: window $found, not ${w}x$h"; fi
@@ -482,7 +486,7 @@ for dpi in 144 192; do
         escape_ends "$window" "at $((dpi * 100 / 96))%"
         [ -n "${TIVA_WIN_KEEP:-}" ] && cp "$work/scale_$dpi.png" "$TIVA_WIN_KEEP/"
     else
-        fail "at $((dpi * 100 / 96))%: no window within 60 s: $(tail -n 3 "$out")"
+        fail "at $((dpi * 100 / 96))%: no window within 180 s: $(tail -n 3 "$out")"
         kill $pid 2>/dev/null
     fi
 done
