@@ -1,4 +1,4 @@
-// Frame presentation: stretches the finished 640x480 frame over a larger full-screen window.
+// Frame presentation: stretches the finished 640x480 frame over a larger window.
 
 #include <GL/freeglut.h>
 
@@ -16,8 +16,9 @@ constexpr int PRESENT_TEXTURE_HEIGHT = 512;
 // ---------------------------------------------------------------------------------------
 // Presentation
 
-// The frame is drawn at 640x480 in the lower-left corner; on a larger full-screen window
-// it is copied once into a texture and laid back over the whole window, centred, 4:3.
+// The frame is drawn at 640x480 in the lower-left corner; on a larger window (full screen,
+// or at the screen's scale) it is copied once into a texture and laid back over the whole
+// window, centred, 4:3.
 void present_frame()
 {
     int width = glutGet(GLUT_WINDOW_WIDTH);

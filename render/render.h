@@ -102,6 +102,7 @@ void reset_flash_limit();
 // ---------------------------------------------------------------------------------------
 // Frame presentation (present.cpp)
 
-// When the window is larger than 640x480 (a full-screen fallback window), stretches the
-// finished frame over it with its 4:3 shape kept. Does nothing for a 640x480 window.
+// When the window is larger than 640x480 (a full-screen fallback window, a window opened at
+// the screen's scale), stretches the finished frame over it with its 4:3 shape kept. Does
+// nothing for a 640x480 window.
 void present_frame();

@@ -30,9 +30,10 @@ WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell firefox-esr webkit2g
 libwebkit2gtk-4.1-0 pulseaudio python3 python3-websocket"
 # g++-mingw-w64-x86-64-posix: the cross compiler (posix threads, which SDL and std::thread
 # need); dpkg-dev: dpkg-source unpacks and checks Debian's source packages; zip: the release;
-# wine, wine64: running and testing tiva.exe; unzip, xvfb, xauth, x11-utils, xdotool: its tests.
+# wine, wine64: running and testing tiva.exe; unzip, xvfb, xauth, x11-utils, xdotool: its tests;
+# icoutils: wrestool, with which the tests read tiva.exe's icon, version record and manifest back.
 WIN_PACKAGES="g++-mingw-w64-x86-64-posix dpkg-dev ninja-build zip unzip wine wine64 xvfb xauth \
-x11-utils xdotool procps"
+x11-utils xdotool procps icoutils"
 
 case ${1:-demo} in
     demo) PACKAGES=$DEMO_PACKAGES ;;

@@ -13,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    open_message_lines();
     // --help and --version open nothing: no display, no sound, no data
     CommandLine line = read_command_line(&argc, argv);
     switch (line.action) {

@@ -38,6 +38,18 @@ std::string demo_data_line();
 bool glut_option_with_value(const char* arg);
 
 // ---------------------------------------------------------------------------------------
+// The platform's side of start-up (one file each: shell/ for the desktop and the page, win/
+// for Windows)
+
+// Sends the demo's lines where the viewer will see them (message_lines.cpp). A no-op where
+// the program always has its standard streams; Windows gives a windowed program none unless
+// its starter does. Called first thing in main.
+void open_message_lines();
+// The screen's scale, 1.0 at 100% (display_scale.cpp): the 640x480 window opens this many
+// times larger, and present_frame stretches the frame over it, 4:3 kept. Never below 1.
+double display_scale();
+
+// ---------------------------------------------------------------------------------------
 // Start-up and main loop (startup.cpp)
 
 // Answer given ahead to the "Fullscreen?" question (ANSWER_YES or ANSWER_NO); 0 asks it.

@@ -63,7 +63,10 @@ void init_display()
 
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     if (answer == ANSWER_NO) {
-        glutInitWindowSize(SCREEN_WIDTH, SCREEN_HEIGHT);
+        // at the screen's scale (960x720 at 150%): present_frame stretches the frame over it
+        double scale = display_scale();
+        glutInitWindowSize(static_cast<int>(SCREEN_WIDTH * scale + 0.5),
+                           static_cast<int>(SCREEN_HEIGHT * scale + 0.5));
         glutInitWindowPosition(0, 0);
         glutCreateWindow("TIVA");
     } else {

@@ -1,7 +1,10 @@
 #!/bin/sh
-# tiva.exe from the Windows zip, run under Wine on private Xvfb displays: the question box,
-# the window and the full screen it opens, its frames, how it ends, the messages of broken
-# data; and tiva-capture.exe's stills against the desktop build's.
+# tiva.exe from the Windows zip, run under Wine on private Xvfb displays: the program as
+# Windows sees it (subsystem, icon, version record, manifest), the question box, the window
+# and the full screen it opens, its frames, how it ends, started as Explorer starts it (no
+# console window, its lines in its log), the messages of broken data, a fatal one in a
+# message box, the window at the screen's scale; and tiva-capture.exe's stills against the
+# desktop build's.
 # usage: win_end_to_end.sh <folder with the zip> <tiva-capture.exe> <desktop tiva-capture>
 #        <desktop test_sound_make_ogg> <source dir>
 # Every figure it judges by is printed, so the log shows how close each case came.
@@ -25,6 +28,65 @@ zip=$(ls "$ZIPS"/tiva-*-win64.zip | head -n 1)
 unzip -q "$zip" -d "$work"
 app=$(ls -d "$work"/tiva-*-win64)
 echo "testing $zip"
+version=${app##*/tiva-}
+version=${version%-win64}
+
+# --- The program as Windows sees it, read from the file: a windowed program (no console
+# window opens with it); its icon drawn from the demo's face picture at the sizes Windows
+# asks for; its version record; its manifest.
+subsystem=$(x86_64-w64-mingw32-objdump -p "$app/tiva.exe" | awk '$1 == "Subsystem" { print $2, $3, $4 }')
+case $subsystem in
+"00000002 (Windows GUI)") pass "subsystem $subsystem" ;;
+*) fail "subsystem $subsystem" ;;
+esac
+types=$(wrestool -l "$app/tiva.exe" | sed -n 's/.*--type=\([0-9]*\).*/\1/p' | sort -un | tr '\n' ' ')
+case $types in
+*"3 "*"14 "*"16 "*"24 "*) pass "resources of types $types(icons, icon group, version, manifest)" ;;
+*) fail "resources of types '$types'" ;;
+esac
+mkdir "$work/icon"
+wrestool -x --type=14 -o "$work/icon" "$app/tiva.exe" 2>/dev/null
+icon=$(ls "$work"/icon/*.ico 2>/dev/null | head -n 1)
+sizes=$(identify -format "%w " "$icon" 2>/dev/null | tr ' ' '\n' | sort -n | tr '\n' ' ')
+if [ "$sizes" = "16 20 24 32 40 48 64 96 128 256 " ]; then pass "icon sizes $sizes"
+else fail "icon sizes '$sizes'"; fi
+# the same pixels as the icon drawn here from the desktop build's face picture, at 16 and 256
+sh "$SRC/tools/make_icon.sh" "$(dirname "$CAPTURE")/data/face1.jpg" "$work/drawn.ico"
+for size in 16 256; do
+    index=$(identify -format "%w\n" "$icon" | grep -nx "$size" | cut -d: -f1)
+    drawn=$(identify -format "%w\n" "$work/drawn.ico" | grep -nx "$size" | cut -d: -f1)
+    differ=$(compare -metric AE "$icon[$((index - 1))]" "$work/drawn.ico[$((drawn - 1))]" null: 2>&1)
+    alpha=$(convert "$icon[$((index - 1))]" -format "%[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a]" info:)
+    if [ "$differ" = 0 ] && [ "$alpha" = "0 1" ]; then
+        pass "the ${size}x$size icon: the face drawn from face1.jpg, 0 pixels apart; alpha corner, centre: $alpha"
+    else
+        fail "the ${size}x$size icon: $differ pixels apart from the face drawn here; alpha corner, centre: $alpha"
+    fi
+done
+# the version record's strings (UTF-16), each key followed by its value
+wrestool -x --raw --type=16 "$app/tiva.exe" | strings -e l -n 1 >"$work/version.txt"
+value_of() { awk -v key="$1" 'found { print; exit } $0 == key { found = 1 }' "$work/version.txt"; }
+for expected in "ProductName=TIVA" "FileVersion=$version" "ProductVersion=$version" \
+    "OriginalFilename=tiva.exe" "LegalCopyright=$(grep -m 1 '^Copyright' "$SRC/LICENSE")"; do
+    key=${expected%%=*}
+    got=$(value_of "$key")
+    if [ "$key=$got" = "$expected" ]; then pass "version record: $key \"$got\""
+    else fail "version record: $key \"$got\", not \"${expected#*=}\""; fi
+done
+description=$(value_of FileDescription)
+licence=$(value_of Comments)
+case "$description|$licence" in
+TIVA*"|MIT License"*) pass "version record: FileDescription \"$description\", Comments \"$licence\"" ;;
+*) fail "version record: FileDescription \"$description\", Comments \"$licence\"" ;;
+esac
+wrestool -x --raw --type=24 "$app/tiva.exe" >"$work/manifest.xml"
+for part in '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor<' '<dpiAware [^>]*>true/pm<' \
+    'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' \
+    'supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"' \
+    'supportedOS Id="{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"'; do
+    if tr -s ' \n' ' ' <"$work/manifest.xml" | grep -q -- "$part"; then pass "manifest: $part"
+    else fail "manifest: no $part"; fi
+done
 
 # One private Wine prefix for every case; no Mono or Gecko installer is offered.
 export WINEPREFIX="$work/prefix"
@@ -51,6 +113,10 @@ new_screen()
 # process, which once came back 137 (killed) instead of 1 in the damaged picture's case, in
 # two runs of these tests on this busy machine. /b keeps the program's console streams.
 WINE_START="wine start /wait /b"
+# Each tiva.exe run is ended by timeout after LIMIT seconds should it hang: a backstop only,
+# far above what any case takes (a case ends it by Escape or by its music's end). 120 s was
+# once reached, on a machine at load 27 to 32, by a case that had passed all but its end.
+LIMIT=600
 # wine_demo <folder> <seconds> <out file> [argument...]: tiva.exe from folder, both streams in
 # the out file; sets pid.
 wine_demo()
@@ -75,8 +141,8 @@ mean_of() { convert "$1" -crop "$2" +repage -format "%[fx:mean*255]" info:; }
 
 # --- The question: Wine's MessageBoxA. Its caption is the box window's name, its text as the
 # box received it is in Wine's trace of the box, its question icon is blue at its left.
-WINEDEBUG=trace+msgbox wine_demo "$app" 120 "$work/box.out"
-if box=$(window_named 60 Displaymode); then
+WINEDEBUG=trace+msgbox wine_demo "$app" $LIMIT "$work/box.out"
+if box=$(window_named 180 Displaymode); then
     box_geometry=$(geometry_of "$box")
     pass "the box is up, captioned Displaymode: $box_geometry"
     sleep 1
@@ -90,7 +156,7 @@ if box=$(window_named 60 Displaymode); then
         fail "no question icon: blue over red by $icon_blue levels at the box's left"
     fi
 else
-    fail "no Displaymode box within 60 s"
+    fail "no Displaymode box within 180 s"
 fi
 text=$(grep -o 'MSGBOX_OnInit L".*"' "$work/box.out" | head -n 1)
 case $text in
@@ -133,14 +199,14 @@ escape_ends()
 {
     xdotool windowfocus --sync "$1" 2>/dev/null
     xdotool key --window "$1" Escape
-    wait_end $pid 20
+    wait_end $pid 60
     if [ "$status" = 0 ]; then pass "$2: Escape ends it with status 0"
     else fail "$2: Escape gave status $status: $(tail -n 5 "$out")"; fi
 }
 
 # --- No: a 640x480 window titled TIVA; its frames lit and moving at two moments.
 answer n || fail "No: the box did not take the key"
-if found=$(demo_window 60); then
+if found=$(demo_window 180); then
     set -- $found
     if [ "$1 $5 $6" = "TIVA 640 480" ]; then pass "No: window TIVA, 640x480 at ($3, $4)"
     else fail "No: window $found"; fi
@@ -166,7 +232,39 @@ if found=$(demo_window 60); then
     out="$work/box.out"
     escape_ends "$window" "No"
 else
-    fail "No: no window within 60 s"
+    fail "No: no window within 180 s"
+    kill $pid 2>/dev/null
+fi
+
+# --- Started as Explorer starts a program (start /unix, no /b: no console and no streams
+# handed over): no console window opens beside the demo (a console program gets one, a window
+# of class conhost.exe), and the lines it goes on after are in its log file,
+# %LOCALAPPDATA%\TIVA\tiva.log. start /wait still gives the status as Windows reports it.
+log=$(winepath -u 'C:\users' 2>/dev/null)/$(whoami)/AppData/Local/TIVA/tiva.log
+(cd "$work" && exec timeout $LIMIT wine start /wait /unix "$app/tiva.exe" --window \
+    >"$work/explorer.out" 2>&1) &
+pid=$!
+if found=$(demo_window 180); then
+    sleep 2
+    xwininfo -root -tree >"$work/explorer_tree.txt"
+    consoles=$(grep -c '"conhost.exe"' "$work/explorer_tree.txt")
+    if [ "$consoles" = 0 ]; then
+        pass "started the Explorer way: the demo's window, and no console window ($(grep -c '"tiva.exe"' "$work/explorer_tree.txt") X windows of tiva.exe, none of conhost.exe)"
+    else
+        fail "started the Explorer way: $consoles console windows: $(grep '"conhost.exe"' "$work/explorer_tree.txt")"
+    fi
+    sleep 3
+    flash_line=$(tr -d '\r' <"$log" 2>/dev/null | grep -c '^tiva: Warning: fast flashing lights')
+    sound_line=$(tr -d '\r' <"$log" 2>/dev/null | grep -cx 'No sound device: the music plays silently')
+    if [ "$flash_line $sound_line" = "1 1" ]; then
+        pass "its lines in $log: the flashing warning and 'No sound device: the music plays silently'"
+    else
+        fail "its log $log: $(cat "$log" 2>&1)"
+    fi
+    out=$work/explorer.out
+    escape_ends "$(echo "$found" | cut -d' ' -f2)" "started the Explorer way"
+else
+    fail "started the Explorer way: no window within 180 s: $(cat "$work/explorer.out")"
     kill $pid 2>/dev/null
 fi
 
@@ -175,14 +273,14 @@ fi
 for screen in 640x480 1024x768; do
     new_screen $screen
     out="$work/yes_$screen.out"
-    wine_demo "$app" 120 "$out"
-    window_named 60 Displaymode >/dev/null || fail "Yes on $screen: no box"
+    wine_demo "$app" $LIMIT "$out"
+    window_named 180 Displaymode >/dev/null || fail "Yes on $screen: no box"
     answer Return || fail "Yes on $screen: the box did not take the key"
     w=${screen%x*}
     h=${screen#*x}
     geometry=""
     for _ in $(seq 100); do # made full screen once the main loop runs
-        found=$(demo_window 60) || break
+        found=$(demo_window 180) || break
         set -- $found
         geometry="$3 $4 $5 $6"
         [ "$geometry" = "0 0 $w $h" ] && break
@@ -212,9 +310,13 @@ done
 # A wrong texture, mesh or effect moves the mean by whole levels.
 STILL_TOLERANCE=0.05 # mean levels two stills of one moment may differ by
 desktop_data=$(dirname "$CAPTURE")
+# beside tiva.exe: start names a program by its name in the current folder (with /unix, by
+# its path, it would start it in its own folder, away from data\)
+cp "$CAPTURE_EXE" "$app/"
 for seconds in 12.5 30 47.5 66 88 96; do
-    (cd "$app" && timeout 300 wine "$CAPTURE_EXE" --still $seconds --out "still_$seconds.png" \
-        >"$work/still.out" 2>&1) || fail "tiva-capture.exe --still $seconds: $(tail -n 3 "$work/still.out")"
+    (cd "$app" && timeout 300 $WINE_START tiva-capture.exe --still $seconds \
+        --out "still_$seconds.png" >"$work/still.out" 2>&1) ||
+        fail "tiva-capture.exe --still $seconds: status $?: $(tail -n 3 "$work/still.out")"
     (cd "$desktop_data" && timeout 300 "$CAPTURE" --still $seconds --out "$work/desktop_$seconds.png" \
         >"$work/still.out" 2>&1) || fail "tiva-capture --still $seconds: $(tail -n 3 "$work/still.out")"
     windows=$app/still_$seconds.png
@@ -256,12 +358,12 @@ lines() { tr -d '\r' <"$1"; }
 # goes_on <name>: still running with its window 5 s after the window showed; then Escape.
 goes_on()
 {
-    if found=$(demo_window 60); then
+    if found=$(demo_window 180); then
         sleep 5
         if running $pid; then pass "$1: the demo goes on"; else fail "$1: the demo ended"; fi
         escape_ends "$(echo "$found" | cut -d' ' -f2)" "$1"
     else
-        fail "$1: no window within 60 s"
+        fail "$1: no window within 180 s"
     fi
 }
 
@@ -269,8 +371,8 @@ export SDL_AUDIODRIVER=dummy
 
 case_folder damaged
 printf 'not a picture at all\n' >"$folder/data/overlay3.jpg"
-run_case damaged 60
-wait_end $pid 60
+run_case damaged $LIMIT
+wait_end $pid 300
 if [ "$status" = 1 ]; then pass "a damaged JPEG: status 1"; else fail "a damaged JPEG: status $status"; fi
 if lines "$err" | grep -qx "Not a JPEG file: starts with 0x6e 0x6f"; then
     pass "a damaged JPEG: the library's message on standard error"
@@ -278,9 +380,44 @@ else
     fail "a damaged JPEG: standard error: $(cat "$err")"
 fi
 
+# The same, started the Explorer way: the fatal line in a message box captioned TIVA, with
+# the text the log's last line holds (as Wine's trace of the box shows it received it).
+case_folder damaged_unseen
+printf 'not a picture at all\n' >"$folder/data/overlay3.jpg"
+rm -f "$log"
+(cd "$work" && WINEDEBUG=trace+msgbox exec timeout $LIMIT wine start /wait /unix \
+    "$folder/tiva.exe" --window >"$folder/trace.txt" 2>&1) &
+pid=$!
+text=""
+for _ in $(seq 1800); do
+    text=$(grep -o 'MSGBOX_OnInit L".*"' "$folder/trace.txt" | head -n 1)
+    [ -n "$text" ] && break
+    sleep 0.1
+done
+if [ "$text" = 'MSGBOX_OnInit L"Not a JPEG file: starts with 0x6e 0x6f"' ]; then
+    pass "a damaged JPEG, started the Explorer way: a message box says ${text#MSGBOX_OnInit }"
+else
+    fail "a damaged JPEG, started the Explorer way: no message box with the line ('$text')"
+fi
+last=$(tr -d '\r' <"$log" 2>/dev/null | tail -n 1)
+if [ "$last" = "Not a JPEG file: starts with 0x6e 0x6f" ]; then pass "the same line last in the log"
+else fail "the log's last line: '$last'"; fi
+# OK ends it: Return to each window named TIVA (the demo's own ignores it)
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    running $pid || break
+    for id in $(xdotool search --name '^TIVA$' 2>/dev/null); do
+        xdotool windowfocus --sync "$id" 2>/dev/null
+        xdotool key --window "$id" Return 2>/dev/null
+    done
+    sleep 1
+done
+wait_end $pid 60
+if [ "$status" = 1 ]; then pass "its OK ends the demo with status 1"
+else fail "after its OK: status $status"; kill $pid 2>/dev/null; fi
+
 case_folder missing_picture
 rm "$folder/data/logo.jpg"
-run_case missing_picture 120
+run_case missing_picture $LIMIT
 goes_on "a missing picture"
 if lines "$err" | grep -qxF 'Can'"'"'t open data\logo.jpg'; then
     pass "a missing picture: its path as Windows writes it, data\\logo.jpg"
@@ -290,7 +427,7 @@ fi
 
 case_folder no_music
 rm "$folder/data/wobunmix.ogg"
-run_case no_music 120
+run_case no_music $LIMIT
 goes_on "no music"
 said=$(lines "$out")
 if [ "$said" = "$(printf 'Error!\nFile Not Found')" ]; then
@@ -304,19 +441,55 @@ fi
 # silently to its end after the one line that says so.
 case_folder short_music
 "$MAKE_OGG" "$folder/data/wobunmix.ogg" 3.0 2 44100 || fail "no short music made"
-run_case short_music 120
-wait_end $pid 90
+run_case short_music $LIMIT
+wait_end $pid 300
 if [ "$status" = 0 ]; then pass "a 3 s music: its end ends the demo with status 0"
 else fail "a 3 s music: status $status: $(tail -n 3 "$err")"; fi
 unset SDL_AUDIODRIVER
-run_case short_music 120
-wait_end $pid 90
+run_case short_music $LIMIT
+wait_end $pid 300
 said=$(lines "$out")
 if [ "$status" = 0 ] && [ "$said" = "No sound device: the music plays silently" ]; then
     pass "no sound device: '$said', and the music's end ends the demo with status 0"
 else
     fail "no sound device: status $status, standard output: $said"
 fi
+
+# --- At a screen scale other than 100% (Wine's LogPixels, in this run's own prefix): the
+# window opens at that scale, its frame stretched over the whole of it. The screen is large
+# enough for each window with its frame; a smaller one would get a window that fits it.
+new_screen 1600x1200
+for dpi in 144 192; do
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $dpi /f >/dev/null 2>&1
+    wineserver -k
+    wineserver -w
+    w=$((640 * dpi / 96))
+    h=$((480 * dpi / 96))
+    out="$work/scale_$dpi.out"
+    wine_demo "$app" $LIMIT "$out" --window
+    if found=$(demo_window 180); then
+        set -- $found
+        if [ "$1 $5 $6" = "TIVA $w $h" ]; then pass "at $((dpi * 100 / 96))%: window TIVA ${w}x$h"
+        else fail "at $((dpi * 100 / 96))%: window $found, not ${w}x$h"; fi
+        window=$2
+        crop="${w}x$h+$3+$4"
+        sleep 12
+        import -window root "$work/scale_$dpi.png"
+        # lit all over: its top quarter as lit as its lower-left 640x480
+        corner=$(mean_of "$work/scale_$dpi.png" "640x480+$3+$(($4 + h - 480))")
+        top=$(mean_of "$work/scale_$dpi.png" "${w}x$((h / 4))+$3+$4")
+        if awk -v c="$corner" -v t="$top" 'BEGIN { exit !(c > 8 && t > 0.3 * c) }'; then
+            pass "at $((dpi * 100 / 96))%: the frame fills the window (top band $top, corner $corner)"
+        else
+            fail "at $((dpi * 100 / 96))%: top band $top, corner $corner"
+        fi
+        escape_ends "$window" "at $((dpi * 100 / 96))%"
+        [ -n "${TIVA_WIN_KEEP:-}" ] && cp "$work/scale_$dpi.png" "$TIVA_WIN_KEEP/"
+    else
+        fail "at $((dpi * 100 / 96))%: no window within 180 s: $(tail -n 3 "$out")"
+        kill $pid 2>/dev/null
+    fi
+done
 
 if [ $failures -ne 0 ]; then
     echo "$failures failure(s)"

@@ -1,10 +1,13 @@
 # The Windows build (./win.sh drives it): tiva.exe for x86-64 Windows, cross-compiled with
 # MinGW-w64 through win/toolchain-mingw64.cmake, linked statically against the libraries
 # win/deps.sh builds from Debian's sources (CMAKE_PREFIX_PATH), so that it needs no DLL
-# beyond Windows' own. A console program: the demo's messages go to the console window that
-# Windows opens with it (or to the one it was started from).
+# beyond Windows' own. A windowed program (no console window opens with it) with its own
+# icon, version record and manifest (win/tiva.rc.in, win/tiva.manifest.in).
 # What differs from the other builds, each in a file of its own under win/:
 #   the "Fullscreen?" question on MessageBoxA (win/question_box.cpp);
+#   where the demo's lines go without a console, and the fatal one's message box
+#   (win/message_lines.cpp);
+#   the window at the screen's scale (win/display_scale.cpp);
 #   no child processes, the work is done in the process (win/child_process.cpp);
 #   the program's folder and backslashed paths (win/host_folders.cpp);
 #   the POSIX file names of the Microsoft C runtime (win/posix_on_windows.h, force-included).
@@ -33,7 +36,7 @@ target_compile_definitions(tiva_win_platform INTERFACE TIVA_VERSION="${PROJECT_V
     TIVA_BIN_TO_DATA="." FREEGLUT_STATIC NOMINMAX WIN32_LEAN_AND_MEAN _USE_MATH_DEFINES
     kiss_fft_scalar=float)
 target_compile_options(tiva_win_platform INTERFACE
-    "SHELL:-include ${PROJECT_SOURCE_DIR}/win/posix_on_windows.h")
+    "$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/win/posix_on_windows.h>")
 # -static: libstdc++, libgcc and winpthread inside the program, not as DLLs beside it.
 target_link_options(tiva_win_platform INTERFACE -static)
 target_link_libraries(tiva_win_platform INTERFACE
@@ -50,17 +53,45 @@ file(GLOB WIN_CORE_SOURCES CONFIGURE_DEPENDS
 list(REMOVE_ITEM WIN_CORE_SOURCES
     ${PROJECT_SOURCE_DIR}/shell/main.cpp
     ${PROJECT_SOURCE_DIR}/shell/question_box.cpp      # win/question_box.cpp
+    ${PROJECT_SOURCE_DIR}/shell/message_lines.cpp     # win/message_lines.cpp, tiva.exe's only
+    ${PROJECT_SOURCE_DIR}/shell/display_scale.cpp     # win/display_scale.cpp
     ${PROJECT_SOURCE_DIR}/sound/child_process.cpp     # win/child_process.cpp
     ${PROJECT_SOURCE_DIR}/assets/host_folders.cpp     # win/host_folders.cpp
     ${PROJECT_SOURCE_DIR}/sound/fsound_web.cpp)       # the browser's sound layer
 add_library(tiva_core STATIC ${WIN_CORE_SOURCES}
     ${PROJECT_SOURCE_DIR}/win/question_box.cpp
+    ${PROJECT_SOURCE_DIR}/win/display_scale.cpp
     ${PROJECT_SOURCE_DIR}/win/child_process.cpp
     ${PROJECT_SOURCE_DIR}/win/host_folders.cpp)
 target_link_libraries(tiva_core PUBLIC tiva_win_platform)
 
-add_executable(tiva ${PROJECT_SOURCE_DIR}/shell/main.cpp)
+# The icon, drawn from the demo's face picture by tools/make_icon.sh (ImageMagick), and the
+# resources compiled by MinGW's windres: the icon, the version record (the version is the
+# project's, above) and the manifest.
+find_program(TIVA_CONVERT convert REQUIRED)
+set(TIVA_ICON ${CMAKE_BINARY_DIR}/tiva.ico)
+add_custom_command(OUTPUT ${TIVA_ICON}
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/make_icon.sh ${TIVA_WIN_DATA}/face1.jpg ${TIVA_ICON}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/make_icon.sh ${TIVA_WIN_DATA}/face1.jpg
+    COMMENT "Drawing tiva.ico from data/face1.jpg" VERBATIM)
+set(TIVA_MANIFEST ${CMAKE_BINARY_DIR}/tiva.manifest)
+# the copyright line and the licence's name as LICENSE gives them ("MIT License")
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE TIVA_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE TIVA_LICENCE LIMIT_COUNT 1)
+configure_file(${PROJECT_SOURCE_DIR}/win/tiva.manifest.in ${TIVA_MANIFEST} @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/win/tiva.rc.in ${CMAKE_BINARY_DIR}/tiva.rc @ONLY)
+set(TIVA_RESOURCES ${CMAKE_BINARY_DIR}/tiva_resources.o)
+add_custom_command(OUTPUT ${TIVA_RESOURCES}
+    COMMAND ${CMAKE_RC_COMPILER} --input-format=rc --output-format=coff
+            -i ${CMAKE_BINARY_DIR}/tiva.rc -o ${TIVA_RESOURCES}
+    DEPENDS ${CMAKE_BINARY_DIR}/tiva.rc ${TIVA_ICON} ${TIVA_MANIFEST}
+    COMMENT "Compiling tiva.exe's resources" VERBATIM)
+
+# WIN32: the windowed subsystem. --wrap=exit: win/message_lines.cpp sees every exit.
+add_executable(tiva WIN32 ${PROJECT_SOURCE_DIR}/shell/main.cpp
+    ${PROJECT_SOURCE_DIR}/win/message_lines.cpp ${TIVA_RESOURCES})
 target_link_libraries(tiva PRIVATE tiva_core)
+target_link_options(tiva PRIVATE -Wl,--wrap=exit)
 
 # The demo drawn offline at chosen music times and the tests' GL window, for the two programs
 # below, which the tests and the benchmark run under Wine. Neither is in the zip.
