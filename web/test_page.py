@@ -398,6 +398,89 @@ def bad_input(page, url, work):
     check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
 
 
+# Pictures made to break a decoder, a few bytes over a valid one (tests/support makes the
+# same for the desktop's tests, test_textures): the desktop's lines and exit status, each
+# laid over face1.jpg in the instance's file system before Play. A header claiming more
+# pixels than the budget is refused by its header, the stand-in drawn and the demo plays
+# on; tables whose counts overfill their code end the program as the desktop's ends, with
+# the library's line and status 1, and the page then plays again.
+BUDGET_LINE = ("Can't use data/face1.jpg: its header claims 16384x16384 pixels, more than the "
+               "16777216 a picture may have")
+BOGUS_TABLE_LINE = "Bogus Huffman table definition"
+
+
+def small_jpeg(work):
+    path = os.path.join(work, "small.jpg")
+    subprocess.run(["convert", "-size", "16x16", "xc:#dc281e", "-quality", "90", path], check=True)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def claim_size(jpeg, width, height):
+    sof = jpeg.index(b"\xff\xc0")  # baseline frame header: marker, length, precision, h, w
+    return (jpeg[:sof + 5] + bytes([height >> 8, height & 255, width >> 8, width & 255])
+            + jpeg[sof + 9:])
+
+
+CRAFTED_PICTURES = [
+    # name, bytes (made from a small valid JPEG), the line, the exit status (None: plays on)
+    ("claims 16384x16384", lambda j: claim_size(j, 16384, 16384), BUDGET_LINE, None),
+    ("a 9-byte table", lambda j: b"\xff\xd8\xff\xc4\x00\x1e\x00\xff\x1e", BOGUS_TABLE_LINE, 1),
+    ("cut short, then a table", lambda j: j[:len(j) * 2 // 3] + b"\xff\xc4\x00\x1e\x00\xff\xd9",
+     BOGUS_TABLE_LINE, 1),
+]
+
+
+def crafted_pictures(page, url, work):
+    jpeg = small_jpeg(work)
+    for name, make, line, status in CRAFTED_PICTURES:
+        data = make(jpeg)
+        page.open(url)
+        check(page.wait_for("tiva.state != 'loading' && tiva.state", 60) == "ready",
+              "the page loads for a picture that %s (%d bytes)" % (name, len(data)))
+        page.evaluate("pending.then(m => { m.FS.writeFile('/data/face1.jpg', Uint8Array.from("
+                      "atob('%s'), c => c.charCodeAt(0))); return true; })"
+                      % base64.b64encode(data).decode())
+        page.click("#play")
+        said = page.wait_for("tiva.notices.find(t => t.includes(%s))" % json.dumps(line), 30)
+        if status is None:
+            check(said == line, "a picture that %s gives the desktop's line: %r" % (name, said))
+            page.wait_for("tiva.instance._tiva_web_music_ms() > 500", 30)
+            plays_on(page, 2, "with the stand-in for a picture that " + name)
+            page.press_escape()
+            page.wait_for("tiva.state != 'playing'", 15)
+            continue
+        ended = page.wait_for("tiva.state != 'playing' && tiva.state", 30)
+        check(said == line and ended == "failed" and page.evaluate("tiva.exitStatus") == status,
+              "a picture that %s gives the desktop's line and status: %r, %s, status %s"
+              % (name, said, ended, page.evaluate("tiva.exitStatus")))
+        # the page answers: Play again plays, with the picture of the data
+        page.click("#again")
+        check(page.wait_for("tiva.state == 'playing' && tiva.frames > 3", 90) is not None,
+              "and the page plays again")
+        page.press_escape()
+        page.wait_for("tiva.state != 'playing'", 15)
+
+
+def crafted_music(page, url):
+    """A setup header libvorbis divides by zero on traps the decoder's worker: the desktop's
+    lines, and the demo plays on; a last page claiming 2^62 frames plays its 3 s."""
+    check(click_play(page, url + "#music=setup_fpe.ogg"), "the page for a music that traps loads")
+    line = page.wait_for("tiva.notices.length && tiva.notices.join(' ')", 30)
+    outcome = page.evaluate("tiva.decoderOutcomes[tiva.decoderOutcomes.length - 1]")
+    check(line == "Error! Unknown file format" and re.search("divi|zero", outcome, re.I),
+          "a music file that traps the decoder (%s) gives the desktop's lines: %r" % (outcome, line))
+    plays_on(page, 2, "after the decoder's trap")
+    page.press_escape()
+    check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
+    check(click_play(page, url + "#music=granule_2p62.ogg"), "the page for a granule claim loads")
+    check(page.wait_for("tiva.state == 'playing' && tiva.instance.tivaAudio.buffer", 30) is not None
+          and abs(page.evaluate("tiva.instance.tivaAudio.buffer.duration") - 3.0) < 0.05,
+          "a last page claiming 2^62 frames plays the 3 s its pages hold")
+    check(page.wait_for("tiva.state != 'playing' && tiva.state", 60) == "ended",
+          "and ends the demo at their end")
+
+
 def damaged_picture(page, web, work):
     """A folder whose tiva.data holds a damaged picture: the desktop's line, a stand-in."""
     folder = os.path.join(work, "damaged-picture")
@@ -505,6 +588,8 @@ def run_engine(name, url, web, work, capture, once):
             print("== %s" % page.version)
             whole_music(page, url, work, capture, figures)
             short_music(page, url)
+            crafted_music(page, url)
+            crafted_pictures(page, url, work)
             if once:
                 loading(page, url, web, work)
                 bad_input(page, url, work)
@@ -539,6 +624,14 @@ def main():
             os.symlink(os.path.join(web, name), os.path.join(work, name))
         subprocess.run([make_ogg, os.path.join(work, "short.ogg"), str(SHORT_SECONDS), "2",
                         "44100"], check=True)
+        # the crafted music, as tests/make_sound_corpus.sh makes it
+        craft = os.path.join(os.path.dirname(make_ogg), "test_sound_craft_ogg")
+        bit = subprocess.run([craft, "/dev/null", "find-fpe", "0.5:2:44100"], check=True,
+                             capture_output=True, text=True).stdout.strip()
+        subprocess.run([craft, os.path.join(work, "setup_fpe.ogg"), "flip-setup", "0.5:2:44100",
+                        bit], check=True)
+        subprocess.run([craft, os.path.join(work, "granule_2p62.ogg"), "granule", "3:2:44100",
+                        "4611686018427387904"], check=True)
         server = browser.Server(work)
         try:
             for name in runs:
