@@ -22,6 +22,7 @@ target=$1
 prefix_file=$2
 jobs=$(nproc 2>/dev/null || echo 2)
 caches=${XDG_CACHE_HOME:-$HOME/.cache}
+target_options="" # configure options of every library for this target
 case $target in
 win)
     cache=${TIVA_WIN_CACHE:-$caches/tiva-win}
@@ -39,6 +40,9 @@ web)
     # 10 s a call on a loaded machine, and CMake's checks make hundreds)
     export NODE_PATH=/usr/share/nodejs
     export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
+    # CMake's checks of type sizes read the strings a test program holds, which emcc puts
+    # in a .wasm file beside the .js CMake looks into: the checks build static libraries
+    target_options="-DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY"
     compiler=$(emcc -dumpversion 2>/dev/null || true)
     [ -n "$compiler" ] && [ -f "$toolchain" ] || { echo "$0: emscripten is missing" >&2; exit 1; }
     ;;
@@ -119,9 +123,11 @@ cmake_build()
     source=$1
     shift
     rm -rf "$source/_build"
+    # shellcheck disable=SC2086 # $target_options is empty or whole words
     cmake -S "$source" -B "$source/_build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >"$source/_build.log" 2>&1 ||
+        -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF $target_options "$@" \
+        >"$source/_build.log" 2>&1 ||
         { tail -30 "$source/_build.log" >&2; exit 1; }
     if [ -n "${TIVA_TARGET:-}" ]; then # one target, which the recipe installs itself
         nice cmake --build "$source/_build" -j"$jobs" --target "$TIVA_TARGET" \
@@ -176,7 +182,8 @@ for pin in $PINS; do
     package=${pin%%=*}
     version=${pin#*=}
     stamp=$prefix/stamps/$package
-    recipe=$({ recipe_text "$package"; cat "$toolchain"; } | sha256sum | cut -c1-12)
+    recipe=$({ recipe_text "$package"; cat "$toolchain"; [ -z "$target_options" ] ||
+        echo "$target_options"; } | sha256sum | cut -c1-12)
     want="$version $compiler $recipe"
     if [ -z "$built" ] && [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] &&
         [ -f "$prefix/licenses/$package.txt" ]; then

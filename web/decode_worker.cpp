@@ -22,15 +22,18 @@ static SpectrumScale scale = SPECTRUM_FLAT_SCALE;
 
 // 1 if the size bytes at ogg decoded to samples the page can play, 0 if they are refused:
 // what the desktop's FSOUND_Stream_OpenFile refuses, and no samples at all.
+// The scale is measured first, as the desktop's layer measures it (in its child) when it
+// opens the stream: its seeks reach the packets that make libvorbis fault, where a plain
+// decode from the start may stop at a broken link first.
 extern "C" int tiva_decode_music(const unsigned char* ogg, size_t size)
 {
     decoded = DecodedAudio();
+    scale = measure_spectrum_scale(ogg, size);
     if (!decode_ogg_memory(ogg, size, &decoded) || decoded.samples.empty() ||
         decoded.channels > MOST_MUSIC_CHANNELS) {
         decoded = DecodedAudio();
         return 0;
     }
-    scale = measure_spectrum_scale(ogg, size);
     return 1;
 }
 
