@@ -40,9 +40,12 @@ web)
     # 10 s a call on a loaded machine, and CMake's checks make hundreds)
     export NODE_PATH=/usr/share/nodejs
     export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
-    # CMake's checks of type sizes read the strings a test program holds, which emcc puts
-    # in a .wasm file beside the .js CMake looks into: the checks build static libraries
-    target_options="-DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY"
+    # emscripten's own CheckTypeSize runs a test program and takes its exit status: under
+    # Node, which needs --no-experimental-fetch here (as emcmake would pass, without it).
+    # Its toolchain file finds libraries and headers only under its sysroot: the prefix is
+    # made a root too, so a library finds the ones built before it, and never the host's.
+    target_options="-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch
+        -DCMAKE_FIND_ROOT_PATH=$cache/prefix"
     compiler=$(emcc -dumpversion 2>/dev/null || true)
     [ -n "$compiler" ] && [ -f "$toolchain" ] || { echo "$0: emscripten is missing" >&2; exit 1; }
     ;;

@@ -339,7 +339,8 @@ def loading(page, url, web, work):
     check(page.evaluate("document.getElementById('loading').hidden"), "and went once loaded")
     folder = os.path.join(work, "missing-data")
     os.mkdir(folder)
-    for name in ("index.html", "tiva.js", "tiva.wasm"):
+    for name in ("index.html", "tiva.js", "tiva.wasm", "decode_worker.js", "tiva_decode.js",
+                 "tiva_decode.wasm"):
         os.symlink(os.path.join(web, name), os.path.join(folder, name))
     server = browser.Server(folder)
     expected_errors.append(server.url + "tiva.data")  # its 404, as the browser reports it
@@ -482,10 +483,12 @@ def crafted_music(page, url):
 
 
 def damaged_picture(page, web, work):
-    """A folder whose tiva.data holds a damaged picture: the desktop's line, a stand-in."""
+    """A folder whose tiva.data holds a damaged picture: the desktop's lines and status 1,
+    as libjpeg ends the desktop's program on it; the page then plays again."""
     folder = os.path.join(work, "damaged-picture")
     os.mkdir(folder)
-    for name in ("index.html", "tiva.js", "tiva.wasm"):
+    for name in ("index.html", "tiva.js", "tiva.wasm", "decode_worker.js", "tiva_decode.js",
+                 "tiva_decode.wasm"):
         os.symlink(os.path.join(web, name), os.path.join(folder, name))
     with open(os.path.join(web, "tiva.js")) as f:
         listing = re.search(r'"filename":"/data/face1.jpg","start":(\d+),"end":(\d+)', f.read())
@@ -498,13 +501,17 @@ def damaged_picture(page, web, work):
     server = browser.Server(folder)
     try:
         check(click_play(page, server.url), "the page with a damaged picture loads")
-        line = page.wait_for("tiva.notices.find(t => t.includes('face1.jpg'))", 30)
-        check(line is not None and line.startswith("Can't use data/face1.jpg"),
-              "a damaged picture gives the desktop's line: %r" % line)
-        page.wait_for("tiva.instance._tiva_web_music_ms() > 500", 30)
-        plays_on(page, 2, "with the stand-in picture")
-        page.press_escape()
-        page.wait_for("tiva.state != 'playing'", 15)
+        ended = page.wait_for("tiva.state != 'playing' && tiva.state", 30)
+        lines = page.evaluate("tiva.notices")
+        check(ended == "failed" and page.evaluate("tiva.exitStatus") == 1 and
+              lines == ["Premature end of JPEG file", "JPEG datastream contains no image"],
+              "a damaged picture gives the desktop's lines and status: %r, %s" % (lines, ended))
+        # the page answers: Play again plays the same data, to the same end
+        ended_at = page.evaluate("tiva.endMs")
+        page.click("#again")
+        check(page.wait_for("tiva.endMs > %f && tiva.state == 'failed' && tiva.notices.length == 2"
+                            % ended_at, 60) is not None,
+              "and Play again plays it again, to the same lines")
     finally:
         server.close()
 
@@ -620,7 +627,8 @@ def main():
     work = tempfile.mkdtemp(prefix="tiva-web-test-")
     all_figures = {}
     try:
-        for name in ("index.html", "tiva.js", "tiva.wasm", "tiva.data"):
+        for name in ("index.html", "tiva.js", "tiva.wasm", "tiva.data", "decode_worker.js",
+                     "tiva_decode.js", "tiva_decode.wasm"):
             os.symlink(os.path.join(web, name), os.path.join(work, name))
         subprocess.run([make_ogg, os.path.join(work, "short.ogg"), str(SHORT_SECONDS), "2",
                         "44100"], check=True)
