@@ -7,6 +7,7 @@
 // checks the page goes on); under the sanitizers no other file may make a report.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct Outcome {
 
 static void decode_in_child(const void* context, void* result)
 {
+    signal(SIGFPE, SIG_DFL); // the death expected of setup_fpe.ogg, not a sanitizer's report
     const std::vector<unsigned char>* bytes = static_cast<const std::vector<unsigned char>*>(context);
     Outcome* out = static_cast<Outcome*>(result);
     out->decoded = tiva_decode_music(bytes->data(), bytes->size());
@@ -86,8 +88,9 @@ TEST(WebDecoder, CraftedMusicIsRefusedAsTheDesktopRefusesItOrDecodedWhole)
         }
         ASSERT_EQ(child, CHILD_DONE);
         EXPECT_EQ(outcome.decoded, c.expect == DECODED ? 1 : 0);
-        if (c.expect == DECODED)
+        if (c.expect == DECODED) {
             EXPECT_NEAR(static_cast<double>(outcome.frames) / outcome.rate, c.seconds, 0.05);
+        }
     }
 }
 
