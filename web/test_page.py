@@ -405,9 +405,17 @@ def bad_input(page, url, work):
 # pixels than the budget is refused by its header, the stand-in drawn and the demo plays
 # on; tables whose counts overfill their code end the program as the desktop's ends, with
 # the library's line and status 1, and the page then plays again.
-BUDGET_LINE = ("Can't use data/face1.jpg: its header claims 16384x16384 pixels, more than the "
-               "16777216 a picture may have")
 BOGUS_TABLE_LINE = "Bogus Huffman table definition"
+
+
+def claim_line(width, height, largest):
+    """The desktop's line for a header claiming width x height where the GL's largest
+    texture side is largest: that check comes first, then the pixel budget's."""
+    if width > largest or height > largest:
+        return ("Can't use data/face1.jpg: %dx%d is larger than this OpenGL's largest texture, "
+                "%dx%d" % (width, height, largest, largest))
+    return ("Can't use data/face1.jpg: its header claims %dx%d pixels, more than the 16777216 a "
+            "picture may have" % (width, height))
 
 
 def small_jpeg(work):
@@ -424,8 +432,12 @@ def claim_size(jpeg, width, height):
 
 
 CRAFTED_PICTURES = [
-    # name, bytes (made from a small valid JPEG), the line, the exit status (None: plays on)
-    ("claims 16384x16384", lambda j: claim_size(j, 16384, 16384), BUDGET_LINE, None),
+    # name, bytes (made from a small valid JPEG), the line (a function of the GL's largest
+    # texture side), the exit status (None: plays on)
+    ("claims 16384x16384", lambda j: claim_size(j, 16384, 16384),
+     lambda largest: claim_line(16384, 16384, largest), None),
+    ("claims 4096x4097", lambda j: claim_size(j, 4096, 4097),
+     lambda largest: claim_line(4096, 4097, largest), None),
     ("a 9-byte table", lambda j: b"\xff\xd8\xff\xc4\x00\x1e\x00\xff\x1e", BOGUS_TABLE_LINE, 1),
     ("cut short, then a table", lambda j: j[:len(j) * 2 // 3] + b"\xff\xc4\x00\x1e\x00\xff\xd9",
      BOGUS_TABLE_LINE, 1),
@@ -436,6 +448,10 @@ def crafted_pictures(page, url, work):
     jpeg = small_jpeg(work)
     for name, make, line, status in CRAFTED_PICTURES:
         data = make(jpeg)
+        if callable(line):
+            largest = page.evaluate("document.createElement('canvas').getContext('webgl')"
+                                    ".getParameter(0x0D33)")  # MAX_TEXTURE_SIZE
+            line = line(largest)
         page.open(url)
         check(page.wait_for("tiva.state != 'loading' && tiva.state", 60) == "ready",
               "the page loads for a picture that %s (%d bytes)" % (name, len(data)))
@@ -471,13 +487,18 @@ def crafted_music(page, url):
     outcome = page.evaluate("tiva.decoderOutcomes[tiva.decoderOutcomes.length - 1]")
     check(line == "Error! Unknown file format" and re.search("divi|zero", outcome, re.I),
           "a music file that traps the decoder (%s) gives the desktop's lines: %r" % (outcome, line))
-    plays_on(page, 2, "after the decoder's trap")
+    before = page.evaluate("tiva.frames")  # no music: its clock stands at 0, as the desktop's
+    time.sleep(2)
+    after = page.evaluate("[tiva.state, tiva.frames]")
+    check(after[0] == "playing" and after[1] > before,
+          "and the page answers, the demo drawing on (frames %d to %d)" % (before, after[1]))
     page.press_escape()
     check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
     check(click_play(page, url + "#music=granule_2p62.ogg"), "the page for a granule claim loads")
-    check(page.wait_for("tiva.state == 'playing' && tiva.instance.tivaAudio.buffer", 30) is not None
-          and abs(page.evaluate("tiva.instance.tivaAudio.buffer.duration") - 3.0) < 0.05,
-          "a last page claiming 2^62 frames plays the 3 s its pages hold")
+    seconds = page.wait_for("tiva.state == 'playing' && tiva.instance.tivaAudio &&"
+                            " tiva.instance.tivaAudio.buffer && tiva.instance.tivaAudio.buffer.duration", 30)
+    check(seconds is not None and abs(seconds - 3.0) < 0.05,
+          "a last page claiming 2^62 frames plays the 3 s its pages hold (%s s)" % seconds)
     check(page.wait_for("tiva.state != 'playing' && tiva.state", 60) == "ended",
           "and ends the demo at their end")
 
