@@ -31,7 +31,7 @@ cmake --build build -j"$jobs" --target data_pictures data_music
 # "Cannot find module 'acorn'". Its wrappers run the Python they are told, else the first
 # python3 on PATH, which may be a slow shim.
 export NODE_PATH=/usr/share/nodejs
-export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
+export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
 prefix_file=$(mktemp)
 ./scripts/deps.sh web "$prefix_file"
 prefix=$(cat "$prefix_file")

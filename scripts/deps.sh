@@ -39,7 +39,7 @@ web)
     # wrappers run "python3" from PATH unless told, which may be a slow shim (pyenv's:
     # 10 s a call on a loaded machine, and CMake's checks make hundreds)
     export NODE_PATH=/usr/share/nodejs
-    export EMSDK_PYTHON=${EMSDK_PYTHON:-/usr/bin/python3}
+    export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}"
     # emscripten's own CheckTypeSize runs a test program and takes its exit status: under
     # Node, which needs --no-experimental-fetch here (as emcmake would pass, without it).
     # Its toolchain file finds libraries and headers only under its sysroot: the prefix is
@@ -47,7 +47,10 @@ web)
     target_options="-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch
         -DCMAKE_FIND_ROOT_PATH=$cache/prefix"
     compiler=$(emcc -dumpversion 2>/dev/null || true)
-    [ -n "$compiler" ] && [ -f "$toolchain" ] || { echo "$0: emscripten is missing" >&2; exit 1; }
+    if [ -z "$compiler" ] || [ ! -f "$toolchain" ]; then
+        echo "$0: emscripten is missing" >&2
+        exit 1
+    fi
     ;;
 *) echo "usage: $0 win|web PREFIX_FILE" >&2; exit 2 ;;
 esac
