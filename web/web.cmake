@@ -82,9 +82,14 @@ target_link_options(tiva PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728  # the music decoded: about 55 MB
     --preload-file ${TIVA_WEB_DATA}@/data)
 
-add_custom_command(TARGET tiva POST_BUILD
+# The page and the worker's script, copied whenever they change
+add_custom_command(OUTPUT ${TIVA_WEB_OUT}/index.html ${TIVA_WEB_OUT}/decode_worker.js
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${TIVA_WEB_OUT}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/decode_worker.js
+            ${TIVA_WEB_OUT}/decode_worker.js
+    DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/decode_worker.js
     VERBATIM)
+add_custom_target(tiva_page ALL DEPENDS ${TIVA_WEB_OUT}/index.html ${TIVA_WEB_OUT}/decode_worker.js)
 
 # The music's decoder, on its own for the page's Web Worker: the desktop's whole-file
 # decoding and the layer's scale measure, on libvorbis and kissfft.
@@ -100,8 +105,4 @@ target_link_options(tiva_decode PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=createTivaDecode
     "-sEXPORTED_FUNCTIONS=['_malloc','_free','_tiva_decode_music','_tiva_decoded_samples','_tiva_decoded_sample_count','_tiva_decoded_channels','_tiva_decoded_rate','_tiva_decoded_gains']"
     -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2147483648)
-add_custom_command(TARGET tiva_decode POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/decode_worker.js
-            ${TIVA_WEB_OUT}/decode_worker.js
-    VERBATIM)
-add_dependencies(tiva tiva_decode)
+add_dependencies(tiva tiva_decode tiva_page)
