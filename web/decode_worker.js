@@ -3,8 +3,14 @@
 // traps on crafted bytes stops this worker's module, never the page; the page makes a fresh
 // worker for every file.
 "use strict";
-importScripts("tiva_decode.js");
-const decoder = createTivaDecode({ print: () => {}, printErr: () => {} });
+let decoder;
+try {
+  importScripts("tiva_decode.js");
+  decoder = createTivaDecode({ print: () => {}, printErr: () => {} });
+} catch (e) { // the module could not be loaded: every file is answered with that
+  decoder = Promise.reject(e);
+  decoder.catch(() => {});
+}
 
 onmessage = async event => {
   let m = null, at = 0;

@@ -343,7 +343,9 @@ def loading(page, url, web, work):
                  "tiva_decode.wasm"):
         os.symlink(os.path.join(web, name), os.path.join(folder, name))
     server = browser.Server(folder)
-    expected_errors.append(server.url + "tiva.data")  # its 404, as the browser reports it
+    # its 404, as the browser reports it, and the downloads the page has under way when the
+    # test closes the server
+    expected_errors.append(server.url)
     try:
         page.open(server.url)
         state = page.wait_for("tiva.state != 'loading' && tiva.state", 60)
