@@ -112,21 +112,28 @@ extern ReliefMesh* zubodem;
 // The largest picture file read, in bytes: a 16384x16384 JPEG at high quality stays below.
 constexpr long long LARGEST_PICTURE_FILE = 64LL * 1024 * 1024;
 
-// Checks both decoders make before decoding (libjpeg here, stb_image in the browser build,
-// web/jpeg_stb.cpp), each with its one-line message on stderr.
+// Pixels a picture's frame header may claim: 4096x4096, 64 times the demo's largest
+// pictures (512x512), 117 MB decoded with its RGBA image. A header can claim
+// 65500x65500 in a few hundred bytes, which libjpeg would then decode (damaged data, for
+// 13 GB) without complaint.
+constexpr uint64_t LARGEST_PICTURE_PIXELS = uint64_t{4096} * 4096;
+
+// Checks made on the header before decoding, each with its one-line message on stderr.
 // The picture file opened for reading if it is a regular file of at most
 // LARGEST_PICTURE_FILE bytes; null after its message otherwise.
 FILE* open_picture(const char* path);
 // False after its message if the current GL context's GL_MAX_TEXTURE_SIZE is smaller than
 // either side; true without a context.
 bool picture_fits_texture(const char* path, uint32_t width, uint32_t height);
+// False after its message if the header claims more than LARGEST_PICTURE_PIXELS pixels.
+bool picture_within_budget(const char* path, uint32_t width, uint32_t height);
 // The message for a picture of a colour space with no RGB output (CMYK, YCCK, unknown).
 void say_picture_not_rgb(const char* path, int components, const char* colour_space);
 
 // Decodes a JPEG into width*height*3 bytes of RGB, top row first; caller frees with free().
 // Returns nullptr (and leaves width/height untouched) when the file cannot be opened, is a
-// CMYK/YCCK picture, claims a side beyond the current GL context's GL_MAX_TEXTURE_SIZE (no
-// pixel is allocated then) or its buffer cannot be allocated; each prints its message on stderr.
+// CMYK/YCCK picture, claims a side beyond the current GL context's GL_MAX_TEXTURE_SIZE or
+// more than LARGEST_PICTURE_PIXELS pixels (no pixel is allocated then) or its buffer cannot be allocated; each prints its message on stderr.
 // A fatal decoding error prints the library's message and ends the program with status 1.
 unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height);
 

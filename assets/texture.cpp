@@ -11,13 +11,8 @@
 
 #include "assets/assets.h"
 
-// The browser build decodes with stb_image (web/jpeg_stb.cpp): no libjpeg there.
-#ifdef TIVA_STB_IMAGE
-#include "web/jpeg_stb.h"
-#else
 // jpeglib.h needs FILE and size_t declared before it
 #include <jpeglib.h>
-#endif
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -65,7 +60,6 @@ static GLint largest_texture_side()
     return side;
 }
 
-#ifndef TIVA_STB_IMAGE
 // Chooses RGB output for the colour spaces that have it; false for CMYK, YCCK and
 // anything else that would not give three components of colour.
 static bool ask_for_rgb(jpeg_decompress_struct* info)
@@ -81,8 +75,6 @@ static bool ask_for_rgb(jpeg_decompress_struct* info)
         return false;
     }
 }
-
-#endif
 
 // ---------------------------------------------------------------------------------------
 // Decoding and upload
@@ -125,18 +117,20 @@ bool picture_fits_texture(const char* path, uint32_t width, uint32_t height)
     return false;
 }
 
+bool picture_within_budget(const char* path, uint32_t width, uint32_t height)
+{
+    uint64_t pixels = static_cast<uint64_t>(width) * height;
+    if (pixels <= LARGEST_PICTURE_PIXELS) return true;
+    fprintf(stderr, "Can't use %s: its header claims %ux%u pixels, more than the %llu a picture "
+            "may have\n", path, width, height, static_cast<unsigned long long>(LARGEST_PICTURE_PIXELS));
+    return false;
+}
+
 void say_picture_not_rgb(const char* path, int components, const char* colour_space)
 {
     fprintf(stderr, "Can't use %s: a %d-component %s JPEG, not RGB or greyscale\n", path,
             components, colour_space);
 }
-
-#ifdef TIVA_STB_IMAGE
-unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
-{
-    return read_jpeg_rgb_stb(path, width, height);
-}
-#else
 
 // No recovery point is set: a fatal libjpeg error prints its message and exits with 1.
 unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
@@ -151,8 +145,10 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     jpeg_stdio_src(&info, file);
     jpeg_read_header(&info, TRUE);
 
-    // Judged by the header alone: one may claim up to 65500x65500 pixels, about 13 GB decoded.
-    if (!picture_fits_texture(path, info.image_width, info.image_height)) {
+    // Judged by the header alone: one may claim up to 65500x65500 pixels, about 13 GB decoded,
+    // in a few hundred bytes.
+    if (!picture_fits_texture(path, info.image_width, info.image_height) ||
+        !picture_within_budget(path, info.image_width, info.image_height)) {
         jpeg_destroy_decompress(&info);
         fclose(file);
         return nullptr;
@@ -196,7 +192,6 @@ unsigned char* read_jpeg_rgb(const char* path, int32_t* width, int32_t* height)
     fclose(file);
     return pixels;
 }
-#endif
 
 // The alpha picture is decoded first; the colour picture's size then governs everything.
 Texture* load_texture(const char* color_path, const char* alpha_path, Vec4f scale,

@@ -18,15 +18,15 @@ libjpeg62-turbo-dev libvorbis-dev libsdl2-dev libkissfft-dev imagemagick xfonts-
 # libgles-dev, libegl-dev: the second build, drawn through the GL 1.1 layer on OpenGL ES 2.0.
 # ninja-build: test.sh's three desktop builds (faster than make here).
 TEST_PACKAGES="libgtest-dev xvfb xauth x11-utils xdotool procps libpng-dev ffmpeg dpkg-dev file \
-lintian appstream desktop-file-utils libgles-dev libegl-dev libstb-dev ninja-build"
-# libstb-dev (above): test_web_decoders compares the browser build's decoders with the desktop's.
-# emscripten: the compiler to WebAssembly (it brings nodejs); libstb-dev: stb_image and
-# stb_vorbis, the browser build's decoders; the three browser engines the page is tested and
+lintian appstream desktop-file-utils libgles-dev libegl-dev ninja-build"
+# emscripten: the compiler to WebAssembly (it brings nodejs); dpkg-dev (above): dpkg-source
+# unpacks Debian's sources of the decoders and the FFT the page is built with
+# (scripts/deps.sh web); the three browser engines the page is tested and
 # measured in: chromium-headless-shell, firefox-esr, and WebKitGTK (webkit2gtk-driver's
 # WebKitWebDriver, and libwebkit2gtk-4.1-0, whose MiniBrowser it drives); pulseaudio: a null
 # sink for Firefox and WebKitGTK to play to; python3-websocket: the DevTools protocol and
 # WebDriver BiDi (the frames are compared through ImageMagick, already in the demo's packages).
-WEB_PACKAGES="emscripten libstb-dev chromium-headless-shell firefox-esr webkit2gtk-driver \
+WEB_PACKAGES="emscripten chromium-headless-shell firefox-esr webkit2gtk-driver \
 libwebkit2gtk-4.1-0 pulseaudio python3 python3-websocket"
 # g++-mingw-w64-x86-64-posix: the cross compiler (posix threads, which SDL and std::thread
 # need); dpkg-dev: dpkg-source unpacks and checks Debian's source packages; zip: the release;

@@ -1,5 +1,6 @@
-// The sound layer in a web page, on Web Audio. No threads: the music is decoded whole when
-// the stream is opened (stb_vorbis), handed to the page's audio context as one buffer, and
+// The sound layer in a web page, on Web Audio. No threads: the music is decoded whole while
+// the page loads, by the desktop's libvorbis in a Web Worker (web/decode_worker.cpp, the
+// page's child process), handed to the page's audio context as one buffer, and
 // its play position is read from the context's clock. The spectrum is taken from the same
 // decoded samples at the heard position, with the native layer's window, FFT size and
 // per-stream scale. The page owns the AudioContext (Module.tivaAudioContext), created in the
@@ -7,7 +8,7 @@
 #include "sound/fsound.h"
 #include "sound/sound.h"
 #include "sound/spectrum.h"
-#include "web/ogg_stb.h"
+#include "sound/ogg_memory.h"
 
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
@@ -56,11 +57,13 @@ static int64_t reported_frames = 0; // highest position reported, keeps it monot
 static float spectrum[SPECTRUM_SIZE];
 static float spectrum_window[SPECTRUM_WINDOW];
 
-// Decoding the whole music takes one to two seconds here: the page has it done while it
-// loads (tiva_web_predecode), and the stream opened on the same bytes after the click
-// takes it over.
+// The music file as the page's decoder worker left it (tiva_web_music_decoded): the stream
+// opened on the same bytes takes it over. Null when the worker refused the bytes or died on
+// them; predecoded_known is false until the page has handed anything over.
 static FSOUND_STREAM* predecoded = nullptr;
 static uint64_t predecoded_hash = 0;
+static bool predecoded_known = false;
+static FSOUND_STREAM* arriving = nullptr; // its samples being copied in by the page
 
 // ---------------------------------------------------------------------------------------
 // The page's side (JavaScript)
@@ -194,21 +197,37 @@ static uint64_t bytes_hash(const unsigned char* data, size_t size)
     return hash ^ size;
 }
 
-// The decoded music, its mono mix and its scale; null if stb_vorbis cannot decode it.
-static FSOUND_STREAM* decode_stream(const unsigned char* data, size_t size)
+// The stream the page's samples came into, with its mono mix and the scale the worker
+// measured (measure_spectrum_scale, as the desktop's layer does).
+static FSOUND_STREAM* finish_arriving(int channels, int rate, const SpectrumScale& scale)
 {
-    FSOUND_STREAM* stream = new (std::nothrow) FSOUND_STREAM();
-    if (!stream) return nullptr;
-    if (!decode_ogg_stb(data, size, &stream->audio) || stream->audio.samples.empty()) {
+    FSOUND_STREAM* stream = arriving;
+    arriving = nullptr;
+    if (!stream || channels <= 0 || rate <= 0 || stream->audio.samples.empty() ||
+        stream->audio.samples.size() % static_cast<size_t>(channels) != 0) {
         delete stream;
         return nullptr;
     }
-    stream->rate = stream->audio.rate;
-    stream->frames = static_cast<int64_t>(stream->audio.samples.size()) / stream->audio.channels;
+    stream->audio.channels = channels;
+    stream->audio.rate = rate;
+    stream->rate = rate;
+    stream->frames = static_cast<int64_t>(stream->audio.samples.size()) / channels;
     stream->mono.resize(static_cast<size_t>(stream->frames));
-    mix_to_mono(stream->audio.samples.data(), stream->audio.channels,
-                static_cast<size_t>(stream->frames), stream->mono.data());
-    stream->scale = measure_spectrum_scale_mono(stream->mono.data(), stream->frames);
+    mix_to_mono(stream->audio.samples.data(), channels, static_cast<size_t>(stream->frames),
+                stream->mono.data());
+    stream->scale = scale;
+    return stream;
+}
+
+// The stream for the music file's bytes, if the page's decoder has handed it over; null
+// when it refused them, died on them, or was never given them: the page decodes only in
+// its worker, where a fault cannot stop the page.
+static FSOUND_STREAM* take_predecoded(const unsigned char* bytes, size_t size)
+{
+    if (!predecoded_known || predecoded_hash != bytes_hash(bytes, size)) return nullptr;
+    FSOUND_STREAM* stream = predecoded;
+    predecoded = nullptr;
+    predecoded_known = false;
     return stream;
 }
 
@@ -310,14 +329,8 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
     }
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
     size_t size = static_cast<size_t>(length);
-    FSOUND_STREAM* stream = nullptr;
-    if (predecoded && predecoded_hash == bytes_hash(bytes, size)) {
-        stream = predecoded;
-        predecoded = nullptr;
-    } else {
-        stream = decode_stream(bytes, size);
-    }
-    if (!stream) { // empty, truncated, not Ogg Vorbis, or no memory for it
+    FSOUND_STREAM* stream = take_predecoded(bytes, size);
+    if (!stream) { // empty, truncated, not Ogg Vorbis, a decoder fault, or no memory for it
         last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
@@ -462,20 +475,33 @@ int fsound_handed_ms()
     return static_cast<int>(heard_frames_now() * 1000 / playing->rate);
 }
 
-// For the page, while it loads: decodes the music file the demo will open. 1 if it could.
-extern "C" int tiva_web_predecode()
+// For the page, while it loads: room for the decoded music file the demo will open, as
+// many interleaved samples as the worker decoded (at most LARGEST_DECODED_SAMPLES).
+extern "C" float* tiva_web_music_buffer(int samples)
+{
+    delete arriving;
+    arriving = new (std::nothrow) FSOUND_STREAM();
+    if (!arriving || samples <= 0 || static_cast<size_t>(samples) > LARGEST_DECODED_SAMPLES)
+        return nullptr;
+    arriving->audio.samples.resize(static_cast<size_t>(samples));
+    return arriving->audio.samples.data();
+}
+
+// For the page: the worker's outcome for the music file as it now stands. decoded 1 with
+// the samples copied into tiva_web_music_buffer's room, the file's channels and rate and the
+// four band gains; 0 if the worker refused the bytes or died on them.
+extern "C" void tiva_web_music_decoded(int decoded, int channels, int rate, float bass_gain,
+                                       float low_gain, float mid_gain, float high_gain)
 {
     std::vector<unsigned char> bytes;
-    FILE* file = std::fopen(MUSIC_PATH, "rb");
-    if (!file) return 0;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
+    bool read = read_file_bytes(MUSIC_PATH, &bytes);
+    SpectrumScale scale = {{bass_gain, low_gain, mid_gain, high_gain}};
     delete predecoded;
-    predecoded = decode_stream(bytes.data(), bytes.size());
+    predecoded = decoded && read ? finish_arriving(channels, rate, scale) : nullptr;
+    delete arriving;
+    arriving = nullptr;
     predecoded_hash = bytes_hash(bytes.data(), bytes.size());
-    return predecoded != nullptr;
+    predecoded_known = read;
 }
 
 // For the tests: the clock read now, as the next frame will read it.

@@ -103,11 +103,19 @@ bool decode_ogg_memory(const unsigned char* data, size_t size, DecodedAudio* out
     out->samples.clear();
     std::vector<float> chunk(4096 * static_cast<size_t>(out->channels));
     long frames;
-    while ((frames = read_ogg_frames(&file, chunk.data(), 4096)) > 0)
+    bool within = true;
+    while ((frames = read_ogg_frames(&file, chunk.data(), 4096)) > 0) {
+        size_t count = static_cast<size_t>(frames) * static_cast<size_t>(out->channels);
+        if (count > LARGEST_DECODED_SAMPLES - out->samples.size()) {
+            within = false;
+            break;
+        }
         out->samples.insert(out->samples.end(), chunk.begin(),
-                            chunk.begin() + frames * out->channels);
+                            chunk.begin() + static_cast<long>(count));
+    }
     ov_clear(&file);
-    return true;
+    if (!within) std::vector<float>().swap(out->samples);
+    return within;
 }
 
 bool decode_ogg_file(const char* path, DecodedAudio* out)

@@ -39,10 +39,16 @@ struct DecodedAudio {
     int rate = 0; // frames per second
 };
 
+// Interleaved samples a whole decoding may hold, all links together: 2^27 floats (512 MB),
+// about 25 minutes of 44.1 kHz stereo. The live layer streams and needs no such bound; a
+// page holds its music decoded whole, and its memory ends at 2 GB.
+constexpr size_t LARGEST_DECODED_SAMPLES = size_t{1} << 27;
+
 // Decodes a whole Ogg Vorbis file held in memory with the live layer's reader (float
 // samples, before any rate or channel conversion). False if it cannot be opened as Ogg
-// Vorbis or ogg_links_playable refuses it; a stream that breaks mid-way yields what was
-// decoded before the break.
+// Vorbis, ogg_links_playable refuses it or its samples would pass LARGEST_DECODED_SAMPLES;
+// a stream that breaks mid-way yields what was decoded before the break. Memory grows with
+// the samples decoded, never with the length a page's granule position claims.
 bool decode_ogg_memory(const unsigned char* data, size_t size, DecodedAudio* out);
 // Opens path for reading without waiting (a FIFO would block an ordinary open for good)
 // and keeps it only if it is a regular file of at most largest bytes. The descriptor, or

@@ -4,16 +4,10 @@
 #include <cmath>
 #include <vector>
 
-// The browser build has neither kissfft nor libvorbis to link: its FFT is real_fft.cpp, and
-// its layer hands the decoded music to measure_spectrum_scale_mono.
-#ifdef TIVA_WEB
-#include "sound/real_fft.h"
-#else
 #include <kiss_fftr.h>
 #include <vorbis/vorbisfile.h>
 
 #include "sound/ogg_memory.h"
-#endif
 
 // ---------------------------------------------------------------------------------------
 // Data
@@ -21,10 +15,8 @@
 static bool hann_ready = false;
 static float hann_window[SPECTRUM_WINDOW];
 static float windowed[SPECTRUM_WINDOW];
-#ifndef TIVA_WEB
 static kiss_fftr_cfg fft_config = nullptr; // allocated on first use, kept for the process
 static kiss_fft_cpx fft_out[SPECTRUM_WINDOW / 2 + 1];
-#endif
 
 // ---------------------------------------------------------------------------------------
 // Helpers
@@ -39,17 +31,11 @@ static void raw_magnitudes(const float* mono, float* magnitudes)
         hann_ready = true;
     }
     for (int i = 0; i < SPECTRUM_WINDOW; i++) windowed[i] = mono[i] * hann_window[i];
-#ifdef TIVA_WEB
-    real_fft_magnitudes(windowed, SPECTRUM_WINDOW, magnitudes);
-#else
     if (!fft_config) fft_config = kiss_fftr_alloc(SPECTRUM_WINDOW, 0, nullptr, nullptr);
     kiss_fftr(fft_config, windowed, fft_out);
     for (int k = 0; k < SPECTRUM_SIZE; k++)
         magnitudes[k] = std::sqrt(fft_out[k].r * fft_out[k].r + fft_out[k].i * fft_out[k].i);
-#endif
 }
-
-#ifndef TIVA_WEB
 
 // The mono mix of the SPECTRUM_WINDOW frames that end at `end`, decoded after a seek into
 // frames (SPECTRUM_WINDOW interleaved frames of the file's channels).
@@ -121,8 +107,6 @@ static size_t linear_windows(const unsigned char* ogg, size_t size, std::vector<
     ov_clear(&file);
     return windows;
 }
-
-#endif
 
 // One band's level at a given gain (bins clamped to 1), at the band's SPECTRUM_TARGET_QUANTILE
 // of the windows from the quietest; levels is scratch space of one float per window.
@@ -200,7 +184,6 @@ void compute_spectrum(const float* mono, const SpectrumScale& scale, float* magn
         }
 }
 
-#ifndef TIVA_WEB
 SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
 {
     OggMemoryReader reader;
@@ -242,14 +225,4 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size)
         }
     }
     return scale_from_windows(raw, windows); // flat when no window was read
-}
-#endif
-
-SpectrumScale measure_spectrum_scale_mono(const float* mono, int64_t frames)
-{
-    if (frames < SPECTRUM_WINDOW) return SPECTRUM_FLAT_SCALE;
-    std::vector<float> raw(static_cast<size_t>(SPECTRUM_SCALE_WINDOWS) * SPECTRUM_SIZE);
-    for (int w = 0; w < SPECTRUM_SCALE_WINDOWS; w++)
-        raw_magnitudes(mono + scale_window_end(frames, w) - SPECTRUM_WINDOW, &raw[w * SPECTRUM_SIZE]);
-    return scale_from_windows(raw, SPECTRUM_SCALE_WINDOWS);
 }

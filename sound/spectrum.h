@@ -70,6 +70,3 @@ SpectrumScale measure_spectrum_scale(const unsigned char* ogg, size_t size);
 // is measured in this process.
 constexpr int SPECTRUM_SCALE_TIMEOUT_MS = 5000;
 bool measure_spectrum_scale_contained(const unsigned char* ogg, size_t size, SpectrumScale* scale);
-// The same scale from the decoded mono mix of the whole stream (the browser build, which
-// decodes the music at once): the same windows, so the same gains to decoding rounding.
-SpectrumScale measure_spectrum_scale_mono(const float* mono, int64_t frames);

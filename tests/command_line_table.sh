@@ -36,7 +36,7 @@ tiva;--window=yes;empty;2;err;tiva: unknown option '--window=yes'
 tiva;--window -display :nosuch;with_data;1;err;freeglut ($TIVA): failed to open display ':nosuch'
 tiva;-display :nosuch -sync --fullscreen;with_data;1;err;freeglut ($TIVA): failed to open display ':nosuch'
 tiva;--window -- --bogus -display :nosuch;with_data;1;err;freeglut ($TIVA): failed to open display ':nosuch'
-tiva-capture;--help;empty;0;out;usage: tiva-capture [--fps N] [--from S] [--to S] [--out PATH] [GLUT options]
+tiva-capture;--help;empty;0;out;usage: tiva-capture [--fps N] [--from S] [--to S] [--size WxH] [--out PATH]
 tiva-capture;--version;empty;0;out;tiva-capture $VERSION
 tiva-capture;--bogus;empty;2;err;tiva-capture: unknown option '--bogus'
 tiva-capture;--window;empty;2;err;tiva-capture: unknown option '--window'

@@ -135,6 +135,13 @@ static std::string too_large_message(const std::string& path, int width, int hei
            std::to_string(largest) + "\n";
 }
 
+static std::string over_budget_message(const std::string& path, int width, int height)
+{
+    return "Can't use " + path + ": its header claims " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels, more than the " +
+           std::to_string(LARGEST_PICTURE_PIXELS) + " a picture may have\n";
+}
+
 // read_jpeg_rgb with what it says on standard error caught into said.
 static unsigned char* read_jpeg_saying(const std::string& path, int32_t* width, int32_t* height,
                                        std::string* said)
@@ -608,4 +615,75 @@ TEST_F(Textures, HugeClaimedSizeIsRejectedBeforeAnyPixelIsAllocated)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.said, too_large_message(path, side, side));
     EXPECT_EQ(result.out, "loaded 2x2\n");
+}
+
+// The pixel budget, at its edge: a header claiming exactly LARGEST_PICTURE_PIXELS is decoded
+// (as damaged data), one pixel row more is refused by its header alone.
+TEST_F(Textures, HeaderClaimsAreHeldToThePixelBudget)
+{
+    ASSERT_EQ(LARGEST_PICTURE_PIXELS, 4096u * 4096u);
+    if (largest_texture_side() < 4097)
+        GTEST_SKIP() << "this GL refuses such sides before the budget does";
+    struct Case {
+        int width, height;
+        bool taken;
+    } cases[] = {{4096, 4096, true}, {4096, 4097, false}, {16384, 16384, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string path = write_claiming_size(dir + "/claims.jpg", c.width, c.height);
+        int32_t width = -7;
+        int32_t height = -9;
+        std::string said;
+        unsigned char* rgb = read_jpeg_saying(path, &width, &height, &said);
+        EXPECT_EQ(rgb != nullptr, c.taken);
+        free(rgb);
+        if (c.taken) {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(said.find("pixels"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_EQ(width, -7);
+        EXPECT_EQ(height, -9);
+        EXPECT_EQ(said, over_budget_message(path, c.width, c.height));
+        begin_capture(2);
+        Texture* texture = load(path.c_str(), nullptr, vec4(1, 1, 1, 0), 0);
+        said = end_capture(2);
+        EXPECT_EQ(said, over_budget_message(path, c.width, c.height));
+        expect_standin(texture);
+    }
+}
+
+// Files a fuzzer made of a few bytes over a valid picture (the page decodes them with the
+// same library, so the same lines come there). A header claiming 16384x16384 in under 1 kB
+// is refused with 8 MB to spare, where decoding it would take 1 GB; tables whose counts
+// overfill the code end the program with the library's message, before any table is
+// built past its end, the picture cut short before its table included.
+TEST_F(Textures, CraftedPicturesGiveTheLibrarysAnswerWithoutDecodingTheirClaims)
+{
+    if (largest_texture_side() < 16384)
+        GTEST_SKIP() << "this GL refuses 16384x16384 before the budget does";
+    std::string claim = write_claiming_size(dir + "/claims_16384.jpg", 16384, 16384);
+    ASSERT_LT(read_file(claim).size(), 1000u);
+    std::string cut = write_rgb_jpeg(dir + "/cut.jpg", 64, 64,
+                                     [](int x, int y) { return Colour{x * 4, y * 4, 90}; });
+    cut_short_with_bogus_table(cut, read_file(cut).size() * 2 / 3);
+    std::string table = dir + "/table.jpg";
+    ASSERT_TRUE(write_file(table, BOGUS_HUFFMAN_JPEG));
+    struct Case {
+        std::string path;
+        int status;
+        std::string said; // found in what the probe says
+        std::string out;
+    } cases[] = {
+        {claim, 0, over_budget_message(claim, 16384, 16384), "loaded 2x2\n"},
+        {table, 1, "Bogus Huffman table definition\n", ""},
+        {cut, 1, "Bogus Huffman table definition\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        ProbeResult result = run_probe(dir, c.path, 8);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_NE(result.said.find(c.said), std::string::npos) << result.said;
+        EXPECT_EQ(result.out, c.out);
+    }
 }

@@ -1,132 +1,132 @@
-// The browser build decodes with stb_image and stb_vorbis and takes its FFT from
-// sound/real_fft.cpp; the desktop with libjpeg-turbo, libvorbis and kissfft. On the demo's
-// own pictures and music in ./data, the two must agree closely enough to look and react the
-// same. The figures are printed: they are the ones the README states.
-
+// The page's music decoder (web/decode_worker.cpp, run in a Web Worker there) built natively
+// on the crafted-file corpus (made by sound_corpus_make, tests/sound.cmake) and the demo's
+// music: it refuses what the desktop's layer refuses, decodes the rest to the desktop's
+// samples and scale, and reserves memory for the samples decoded, not for the length a
+// page's granule position claims. The file that makes libvorbis divide by zero kills the
+// decoder's process here as it traps the worker's module in the page (web/test_page.py
+// checks the page goes on); under the sanitizers no other file may make a report.
 #include <gtest/gtest.h>
-#include <kiss_fftr.h>
 
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <csignal>
+#include <cstring>
+#include <string>
 #include <vector>
 
-#include "assets/assets.h"
+#include "sound/child_process.h"
 #include "sound/ogg_memory.h"
-#include "sound/real_fft.h"
 #include "sound/spectrum.h"
-#include "web/jpeg_stb.h"
-#include "web/ogg_stb.h"
+#include "test_support.h"
 
-static const char* const PICTURES[15] = {
-    "overlay1", "overlay2", "overlay3", "overlay4", "overlay5", "overlay6", "overlay7",
-    "overlay8", "logo",     "face1",    "quenmap",  "dakelmap", "vemsimap", "zubomap",
-    "fylomap",
+extern "C" int tiva_decode_music(const unsigned char* ogg, size_t size);
+extern "C" const float* tiva_decoded_samples();
+extern "C" size_t tiva_decoded_sample_count();
+extern "C" int tiva_decoded_channels();
+extern "C" int tiva_decoded_rate();
+extern "C" const float* tiva_decoded_gains();
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+// What the decoder made of a file, as the page's worker posts it.
+struct Outcome {
+    int decoded;
+    int channels;
+    int rate;
+    size_t frames;
+    float gains[SPECTRUM_BANDS];
 };
 
-// Measured on the fifteen generated pictures: at most 3 levels in any channel, 0.03 to 0.10
-// on average (stb_image rounds its IDCT and colour conversion differently from
-// libjpeg-turbo). The bounds leave room for other pictures, not for a decoding fault.
-constexpr int PICTURE_MAX_LEVELS = 6;        // largest difference of any channel of any pixel
-constexpr double PICTURE_MEAN_LEVELS = 0.25; // mean absolute difference over all channels
-
-TEST(WebDecoders, PicturesMatchLibjpeg)
+static void decode_in_child(const void* context, void* result)
 {
-    std::printf("%-10s %9s %6s %8s %8s\n", "picture", "size", "max", "mean", ">2/255");
-    for (const char* name : PICTURES) {
-        SCOPED_TRACE(name);
-        std::string path = std::string("data/") + name + ".jpg";
-        int32_t w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-        unsigned char* turbo = read_jpeg_rgb(path.c_str(), &w1, &h1);
-        unsigned char* stb = read_jpeg_rgb_stb(path.c_str(), &w2, &h2);
-        ASSERT_NE(turbo, nullptr);
-        ASSERT_NE(stb, nullptr);
-        ASSERT_EQ(w1, w2);
-        ASSERT_EQ(h1, h2);
-        size_t count = static_cast<size_t>(w1) * static_cast<size_t>(h1) * 3;
-        int largest = 0;
-        double sum = 0.0;
-        size_t over = 0;
-        for (size_t i = 0; i < count; i++) {
-            int d = std::abs(static_cast<int>(turbo[i]) - static_cast<int>(stb[i]));
-            largest = std::max(largest, d);
-            sum += d;
-            over += d > 2;
+    signal(SIGFPE, SIG_DFL); // the death expected of setup_fpe.ogg, not a sanitizer's report
+    const std::vector<unsigned char>* bytes = static_cast<const std::vector<unsigned char>*>(context);
+    Outcome* out = static_cast<Outcome*>(result);
+    out->decoded = tiva_decode_music(bytes->data(), bytes->size());
+    out->channels = tiva_decoded_channels();
+    out->rate = tiva_decoded_rate();
+    out->frames = out->channels > 0 ? tiva_decoded_sample_count() / out->channels : 0;
+    std::memcpy(out->gains, tiva_decoded_gains(), sizeof out->gains);
+}
+
+static std::vector<unsigned char> corpus_bytes(const char* name)
+{
+    std::string bytes = read_file(std::string(TIVA_SOUND_CORPUS) + "/" + name);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
+}
+
+// ---------------------------------------------------------------------------------------
+// Tests
+
+TEST(WebDecoder, CraftedMusicIsRefusedAsTheDesktopRefusesItOrDecodedWhole)
+{
+    enum Expect { DECODED, REFUSED, DIES };
+    struct Case {
+        const char* file;
+        Expect expect;
+        double seconds; // of the samples decoded
+    } cases[] = {
+        {"chain_same_shape.ogg", DECODED, 3.0},
+        {"chain_more_channels.ogg", REFUSED, 0},
+        {"chain_32_channels_late.ogg", REFUSED, 0},
+        {"chain_other_rate.ogg", REFUSED, 0},
+        {"granule_2p62.ogg", DECODED, 3.0},
+        {"granule_int64_max.ogg", DECODED, 3.0},
+        {"granules_hidden.ogg", DECODED, 2.0},
+        {"rate_1hz.ogg", REFUSED, 0},
+        {"rate_400khz.ogg", REFUSED, 0},
+        {"setup_fpe.ogg", DIES, 0}, // libvorbis divides by zero: the worker's module traps
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<unsigned char> bytes = corpus_bytes(c.file);
+        ASSERT_FALSE(bytes.empty());
+        Outcome outcome{};
+        ChildOutcome child = run_in_child(decode_in_child, &bytes, &outcome, sizeof outcome, 60000);
+        if (c.expect == DIES) {
+            EXPECT_EQ(child, CHILD_FAILED);
+            continue;
         }
-        double mean = sum / static_cast<double>(count);
-        double share = static_cast<double>(over) / static_cast<double>(count);
-        std::printf("%-10s %4dx%-4d %6d %8.3f %7.3f%%\n", name, w1, h1, largest, mean, share * 100.0);
-        EXPECT_LE(largest, PICTURE_MAX_LEVELS);
-        EXPECT_LE(mean, PICTURE_MEAN_LEVELS);
-        std::free(turbo);
-        std::free(stb);
+        ASSERT_EQ(child, CHILD_DONE);
+        EXPECT_EQ(outcome.decoded, c.expect == DECODED ? 1 : 0);
+        if (c.expect == DECODED) {
+            EXPECT_NEAR(static_cast<double>(outcome.frames) / outcome.rate, c.seconds, 0.05);
+        }
     }
 }
 
-TEST(WebDecoders, MusicMatchesLibvorbisAndScalesAlike)
+// The last page of granule_2p62.ogg claims 2^62 frames in 3 s of music (13.6 kB): the
+// samples' room grows with what is decoded, at most doubling past it.
+TEST(WebDecoder, GranuleClaimsReserveNothingBeyondTheMusic)
+{
+    for (const char* file : {"granule_2p62.ogg", "granule_int64_max.ogg"}) {
+        SCOPED_TRACE(file);
+        std::vector<unsigned char> bytes = corpus_bytes(file);
+        DecodedAudio audio;
+        ASSERT_TRUE(decode_ogg_memory(bytes.data(), bytes.size(), &audio));
+        size_t music = static_cast<size_t>(3 * 44100 * 2);
+        EXPECT_NEAR(static_cast<double>(audio.samples.size()), static_cast<double>(music), 4096.0);
+        EXPECT_LE(audio.samples.capacity(), 2 * audio.samples.size());
+        ASSERT_EQ(tiva_decode_music(bytes.data(), bytes.size()), 1);
+        EXPECT_EQ(tiva_decoded_sample_count(), audio.samples.size());
+    }
+}
+
+// The demo's music: the desktop's samples and the desktop layer's scale, to the bit.
+TEST(WebDecoder, TheDemosMusicDecodesToTheDesktopsSamplesAndScale)
 {
     std::vector<unsigned char> bytes;
-    ASSERT_TRUE(read_file_bytes("data/wobunmix.ogg", &bytes));
-    DecodedAudio vorbis, stb;
-    ASSERT_TRUE(decode_ogg_memory(bytes.data(), bytes.size(), &vorbis));
-    ASSERT_TRUE(decode_ogg_stb(bytes.data(), bytes.size(), &stb));
-    EXPECT_EQ(stb.channels, vorbis.channels);
-    EXPECT_EQ(stb.rate, vorbis.rate);
-    ASSERT_EQ(stb.samples.size(), vorbis.samples.size()) << "the same number of frames";
-    double largest = 0.0;
-    for (size_t i = 0; i < stb.samples.size(); i++)
-        largest = std::max(largest, std::fabs(static_cast<double>(stb.samples[i] - vorbis.samples[i])));
-    std::printf("largest sample difference, stb_vorbis - libvorbis: %.2e of full scale\n", largest);
-    // measured 3e-7: both decode to float rounding; a decoding fault is orders larger
-    EXPECT_LT(largest, 1e-5);
-
-    // the layers' per-stream scales: libvorbis windows by seeking, the browser's from the mono mix
-    SpectrumScale desktop = measure_spectrum_scale(bytes.data(), bytes.size());
-    size_t frames = stb.samples.size() / static_cast<size_t>(stb.channels);
-    std::vector<float> mono(frames);
-    mix_to_mono(stb.samples.data(), stb.channels, frames, mono.data());
-    SpectrumScale web = measure_spectrum_scale_mono(mono.data(), static_cast<int64_t>(frames));
+    ASSERT_TRUE(read_file_bytes(TIVA_DEMO_MUSIC, &bytes));
+    DecodedAudio desktop;
+    ASSERT_TRUE(decode_ogg_memory(bytes.data(), bytes.size(), &desktop));
+    ASSERT_EQ(tiva_decode_music(bytes.data(), bytes.size()), 1);
+    EXPECT_EQ(tiva_decoded_channels(), desktop.channels);
+    EXPECT_EQ(tiva_decoded_rate(), desktop.rate);
+    ASSERT_EQ(tiva_decoded_sample_count(), desktop.samples.size());
+    EXPECT_EQ(std::memcmp(tiva_decoded_samples(), desktop.samples.data(),
+                          desktop.samples.size() * sizeof(float)), 0);
+    SpectrumScale scale = measure_spectrum_scale(bytes.data(), bytes.size());
     for (int band = 0; band < SPECTRUM_BANDS; band++) {
-        double ratio = web.band_gain[band] / desktop.band_gain[band];
-        std::printf("band %d gain: desktop %.6f, browser %.6f (ratio %.5f)\n", band,
-                    static_cast<double>(desktop.band_gain[band]),
-                    static_cast<double>(web.band_gain[band]), ratio);
-        EXPECT_NEAR(ratio, 1.0, 0.002) << "band " << band;
+        EXPECT_EQ(tiva_decoded_gains()[band], scale.band_gain[band]) << "band " << band;
+        EXPECT_NE(scale.band_gain[band], SPECTRUM_FLAT_SCALE.band_gain[band]) << "measured";
     }
-}
-
-// A chirp, a sine on a bin, noise and a window of the music: the FFT of the browser build
-// against kissfft's, within float rounding of the largest magnitude.
-TEST(WebDecoders, OwnFftMatchesKissfft)
-{
-    DecodedAudio music;
-    ASSERT_TRUE(decode_ogg_file("data/wobunmix.ogg", &music));
-    const int n = SPECTRUM_WINDOW;
-    std::vector<std::vector<float>> signals(4, std::vector<float>(n));
-    unsigned state = 1;
-    for (int i = 0; i < n; i++) {
-        signals[0][i] = static_cast<float>(std::sin(0.0005 * i * i));
-        signals[1][i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 20.0 * i / n));
-        state = state * 1664525u + 1013904223u;
-        signals[2][i] = static_cast<float>(state >> 8) / 16777216.0f - 0.5f;
-        signals[3][i] = music.samples[(static_cast<size_t>(music.rate) * 40 + i) * music.channels];
-    }
-    kiss_fftr_cfg config = kiss_fftr_alloc(n, 0, nullptr, nullptr);
-    std::vector<kiss_fft_cpx> kiss(n / 2 + 1);
-    std::vector<float> own(n / 2);
-    for (size_t s = 0; s < signals.size(); s++) {
-        SCOPED_TRACE(s);
-        kiss_fftr(config, signals[s].data(), kiss.data());
-        real_fft_magnitudes(signals[s].data(), n, own.data());
-        double peak = 0.0, worst = 0.0;
-        for (int k = 0; k < n / 2; k++) {
-            double m = std::hypot(kiss[k].r, kiss[k].i);
-            peak = std::max(peak, m);
-            worst = std::max(worst, std::fabs(m - own[k]));
-        }
-        EXPECT_GT(peak, 1.0);
-        EXPECT_LT(worst, 1e-4 * peak);
-    }
-    kiss_fftr_free(config);
 }

@@ -339,10 +339,13 @@ def loading(page, url, web, work):
     check(page.evaluate("document.getElementById('loading').hidden"), "and went once loaded")
     folder = os.path.join(work, "missing-data")
     os.mkdir(folder)
-    for name in ("index.html", "tiva.js", "tiva.wasm"):
+    for name in ("index.html", "tiva.js", "tiva.wasm", "decode_worker.js", "tiva_decode.js",
+                 "tiva_decode.wasm"):
         os.symlink(os.path.join(web, name), os.path.join(folder, name))
     server = browser.Server(folder)
-    expected_errors.append(server.url + "tiva.data")  # its 404, as the browser reports it
+    # its 404, as the browser reports it, and the downloads the page has under way when the
+    # test closes the server
+    expected_errors.append(server.url)
     try:
         page.open(server.url)
         state = page.wait_for("tiva.state != 'loading' && tiva.state", 60)
@@ -398,11 +401,117 @@ def bad_input(page, url, work):
     check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
 
 
+# Pictures made to break a decoder, a few bytes over a valid one (tests/support makes the
+# same for the desktop's tests, test_textures): the desktop's lines and exit status, each
+# laid over face1.jpg in the instance's file system before Play. A header claiming more
+# pixels than the budget is refused by its header, the stand-in drawn and the demo plays
+# on; tables whose counts overfill their code end the program as the desktop's ends, with
+# the library's line and status 1, and the page then plays again.
+BOGUS_TABLE_LINE = "Bogus Huffman table definition"
+
+
+def claim_line(width, height, largest):
+    """The desktop's line for a header claiming width x height where the GL's largest
+    texture side is largest: that check comes first, then the pixel budget's."""
+    if width > largest or height > largest:
+        return ("Can't use data/face1.jpg: %dx%d is larger than this OpenGL's largest texture, "
+                "%dx%d" % (width, height, largest, largest))
+    return ("Can't use data/face1.jpg: its header claims %dx%d pixels, more than the 16777216 a "
+            "picture may have" % (width, height))
+
+
+def small_jpeg(work):
+    path = os.path.join(work, "small.jpg")
+    subprocess.run(["convert", "-size", "16x16", "xc:#dc281e", "-quality", "90", path], check=True)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def claim_size(jpeg, width, height):
+    sof = jpeg.index(b"\xff\xc0")  # baseline frame header: marker, length, precision, h, w
+    return (jpeg[:sof + 5] + bytes([height >> 8, height & 255, width >> 8, width & 255])
+            + jpeg[sof + 9:])
+
+
+CRAFTED_PICTURES = [
+    # name, bytes (made from a small valid JPEG), the line (a function of the GL's largest
+    # texture side), the exit status (None: plays on)
+    ("claims 16384x16384", lambda j: claim_size(j, 16384, 16384),
+     lambda largest: claim_line(16384, 16384, largest), None),
+    ("claims 4096x4097", lambda j: claim_size(j, 4096, 4097),
+     lambda largest: claim_line(4096, 4097, largest), None),
+    ("a 9-byte table", lambda j: b"\xff\xd8\xff\xc4\x00\x1e\x00\xff\x1e", BOGUS_TABLE_LINE, 1),
+    ("cut short, then a table", lambda j: j[:len(j) * 2 // 3] + b"\xff\xc4\x00\x1e\x00\xff\xd9",
+     BOGUS_TABLE_LINE, 1),
+]
+
+
+def crafted_pictures(page, url, work):
+    jpeg = small_jpeg(work)
+    for name, make, line, status in CRAFTED_PICTURES:
+        data = make(jpeg)
+        if callable(line):
+            largest = page.evaluate("document.createElement('canvas').getContext('webgl')"
+                                    ".getParameter(0x0D33)")  # MAX_TEXTURE_SIZE
+            line = line(largest)
+        page.open(url)
+        check(page.wait_for("tiva.state != 'loading' && tiva.state", 60) == "ready",
+              "the page loads for a picture that %s (%d bytes)" % (name, len(data)))
+        page.evaluate("pending.then(m => { m.FS.writeFile('/data/face1.jpg', Uint8Array.from("
+                      "atob('%s'), c => c.charCodeAt(0))); return true; })"
+                      % base64.b64encode(data).decode())
+        page.click("#play")
+        said = page.wait_for("tiva.notices.find(t => t.includes(%s))" % json.dumps(line), 30)
+        if status is None:
+            check(said == line, "a picture that %s gives the desktop's line: %r" % (name, said))
+            page.wait_for("tiva.instance._tiva_web_music_ms() > 500", 30)
+            plays_on(page, 2, "with the stand-in for a picture that " + name)
+            page.press_escape()
+            page.wait_for("tiva.state != 'playing'", 15)
+            continue
+        ended = page.wait_for("tiva.state != 'playing' && tiva.state", 30)
+        check(said == line and ended == "failed" and page.evaluate("tiva.exitStatus") == status,
+              "a picture that %s gives the desktop's line and status: %r, %s, status %s"
+              % (name, said, ended, page.evaluate("tiva.exitStatus")))
+        # the page answers: Play again plays, with the picture of the data
+        page.click("#again")
+        check(page.wait_for("tiva.state == 'playing' && tiva.frames > 3", 90) is not None,
+              "and the page plays again")
+        page.press_escape()
+        page.wait_for("tiva.state != 'playing'", 15)
+
+
+def crafted_music(page, url):
+    """A setup header libvorbis divides by zero on traps the decoder's worker: the desktop's
+    lines, and the demo plays on; a last page claiming 2^62 frames plays its 3 s."""
+    check(click_play(page, url + "#music=setup_fpe.ogg"), "the page for a music that traps loads")
+    line = page.wait_for("tiva.notices.length && tiva.notices.join(' ')", 30)
+    outcome = page.evaluate("tiva.decoderOutcomes[tiva.decoderOutcomes.length - 1]")
+    check(line == "Error! Unknown file format" and re.search("divi|zero", outcome, re.I),
+          "a music file that traps the decoder (%s) gives the desktop's lines: %r" % (outcome, line))
+    before = page.evaluate("tiva.frames")  # no music: its clock stands at 0, as the desktop's
+    time.sleep(2)
+    after = page.evaluate("[tiva.state, tiva.frames]")
+    check(after[0] == "playing" and after[1] > before,
+          "and the page answers, the demo drawing on (frames %d to %d)" % (before, after[1]))
+    page.press_escape()
+    check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
+    check(click_play(page, url + "#music=granule_2p62.ogg"), "the page for a granule claim loads")
+    seconds = page.wait_for("tiva.state == 'playing' && tiva.instance.tivaAudio &&"
+                            " tiva.instance.tivaAudio.buffer && tiva.instance.tivaAudio.buffer.duration", 30)
+    check(seconds is not None and abs(seconds - 3.0) < 0.05,
+          "a last page claiming 2^62 frames plays the 3 s its pages hold (%s s)" % seconds)
+    check(page.wait_for("tiva.state != 'playing' && tiva.state", 60) == "ended",
+          "and ends the demo at their end")
+
+
 def damaged_picture(page, web, work):
-    """A folder whose tiva.data holds a damaged picture: the desktop's line, a stand-in."""
+    """A folder whose tiva.data holds a damaged picture: the desktop's lines and status 1,
+    as libjpeg ends the desktop's program on it; the page then plays again."""
     folder = os.path.join(work, "damaged-picture")
     os.mkdir(folder)
-    for name in ("index.html", "tiva.js", "tiva.wasm"):
+    for name in ("index.html", "tiva.js", "tiva.wasm", "decode_worker.js", "tiva_decode.js",
+                 "tiva_decode.wasm"):
         os.symlink(os.path.join(web, name), os.path.join(folder, name))
     with open(os.path.join(web, "tiva.js")) as f:
         listing = re.search(r'"filename":"/data/face1.jpg","start":(\d+),"end":(\d+)', f.read())
@@ -415,13 +524,17 @@ def damaged_picture(page, web, work):
     server = browser.Server(folder)
     try:
         check(click_play(page, server.url), "the page with a damaged picture loads")
-        line = page.wait_for("tiva.notices.find(t => t.includes('face1.jpg'))", 30)
-        check(line is not None and line.startswith("Can't use data/face1.jpg"),
-              "a damaged picture gives the desktop's line: %r" % line)
-        page.wait_for("tiva.instance._tiva_web_music_ms() > 500", 30)
-        plays_on(page, 2, "with the stand-in picture")
-        page.press_escape()
-        page.wait_for("tiva.state != 'playing'", 15)
+        ended = page.wait_for("tiva.state != 'playing' && tiva.state", 30)
+        lines = page.evaluate("tiva.notices")
+        check(ended == "failed" and page.evaluate("tiva.exitStatus") == 1 and
+              lines == ["Premature end of JPEG file", "JPEG datastream contains no image"],
+              "a damaged picture gives the desktop's lines and status: %r, %s" % (lines, ended))
+        # the page answers: Play again plays the same data, to the same end
+        ended_at = page.evaluate("tiva.endMs")
+        page.click("#again")
+        check(page.wait_for("tiva.endMs > %f && tiva.state == 'failed' && tiva.notices.length == 2"
+                            % ended_at, 60) is not None,
+              "and Play again plays it again, to the same lines")
     finally:
         server.close()
 
@@ -505,6 +618,8 @@ def run_engine(name, url, web, work, capture, once):
             print("== %s" % page.version)
             whole_music(page, url, work, capture, figures)
             short_music(page, url)
+            crafted_music(page, url)
+            crafted_pictures(page, url, work)
             if once:
                 loading(page, url, web, work)
                 bad_input(page, url, work)
@@ -535,10 +650,19 @@ def main():
     work = tempfile.mkdtemp(prefix="tiva-web-test-")
     all_figures = {}
     try:
-        for name in ("index.html", "tiva.js", "tiva.wasm", "tiva.data"):
+        for name in ("index.html", "tiva.js", "tiva.wasm", "tiva.data", "decode_worker.js",
+                     "tiva_decode.js", "tiva_decode.wasm"):
             os.symlink(os.path.join(web, name), os.path.join(work, name))
         subprocess.run([make_ogg, os.path.join(work, "short.ogg"), str(SHORT_SECONDS), "2",
                         "44100"], check=True)
+        # the crafted music, as tests/make_sound_corpus.sh makes it
+        craft = os.path.join(os.path.dirname(make_ogg), "test_sound_craft_ogg")
+        bit = subprocess.run([craft, "/dev/null", "find-fpe", "0.5:2:44100"], check=True,
+                             capture_output=True, text=True).stdout.strip()
+        subprocess.run([craft, os.path.join(work, "setup_fpe.ogg"), "flip-setup", "0.5:2:44100",
+                        bit], check=True)
+        subprocess.run([craft, os.path.join(work, "granule_2p62.ogg"), "granule", "3:2:44100",
+                        "4611686018427387904"], check=True)
         server = browser.Server(work)
         try:
             for name in runs:

@@ -185,3 +185,15 @@ std::string claim_jpeg_size(const std::string& path, int width, int height)
     EXPECT_TRUE(write_file(path, bytes));
     return path;
 }
+
+// start of image, then a table segment of 30 bytes whose first two counts are 255 and 30
+const std::string BOGUS_HUFFMAN_JPEG("\xff\xd8\xff\xc4\x00\x1e\x00\xff\x1e", 9);
+
+std::string cut_short_with_bogus_table(const std::string& path, size_t keep)
+{
+    std::string bytes = read_file(path);
+    EXPECT_LT(keep, bytes.size());
+    // the table's counts are the bytes after its class byte: 255 and 217 here
+    EXPECT_TRUE(write_file(path, bytes.substr(0, keep) + std::string("\xff\xc4\x00\x1e\x00\xff\xd9", 7)));
+    return path;
+}

@@ -59,3 +59,9 @@ std::string read_file(const std::string& path);
 // the header reads as usual, and the few bytes of data behind it decode as a damaged
 // picture that size. Returns path; a failure of the test if there is no such header.
 std::string claim_jpeg_size(const std::string& path, int width, int height);
+// Huffman tables whose code counts add up to more than 256 (libjpeg: "Bogus Huffman table
+// definition"), as a fuzzer found them: BOGUS_HUFFMAN_JPEG is a whole 9-byte file, a start
+// marker and such a table; cut_short_with_bogus_table keeps the first keep bytes of the
+// JPEG file at path, appends a table of that kind, and returns path.
+extern const std::string BOGUS_HUFFMAN_JPEG;
+std::string cut_short_with_bogus_table(const std::string& path, size_t keep);
