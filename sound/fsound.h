@@ -1,6 +1,7 @@
 // The sound library: a small FSOUND_-style layer that plays one Ogg Vorbis stream held in
 // memory, reports its play position, signals its end and yields a 512-bin spectrum. The live
-// layer (fsound_sdl.cpp) is the only code that talks to the audio device. Listed in the
+// layer (fsound_live.cpp) and its outputs (live_output.h) are the only code that talks to
+// the audio device. Listed in the
 // order the music start-up and a frame call them.
 #pragma once
 
@@ -84,6 +85,8 @@ void FSOUND_Close();
 // Diagnostics for the benchmark: milliseconds of the playing stream handed to the device so
 // far, the staircase the position is smoothed from. 0 when nothing plays.
 int fsound_handed_ms();
+// The output the layer plays through ("PulseAudio", "SDL"), "" before FSOUND_Init.
+const char* fsound_output_name();
 
 // ---------------------------------------------------------------------------------------
 // Test seams: let tests reach paths a normal machine never takes. The program never sets them.

@@ -1,262 +1,44 @@
-// The live sound layer on SDL2 audio. Three threads meet here, without locks in play:
-//   the layer's stream thread decodes (libvorbisfile), converts to the device format
-//   (SDL_AudioStream) and fills a ring; it also waits for the last sample to be heard and
-//   then calls the end callback;
-//   SDL's audio callback only copies from the ring, keeps a history of what it handed to
-//   the device for the spectrum, and stamps the position clock;
-//   the main thread reads the clock and the spectrum.
+// The live layer's output on SDL 2 audio: any system SDL plays on, and its dummy driver, a
+// silent output at real-time pace, where no device opens. SDL's callback takes a period
+// from the ring and stamps the clock: the period starts to be heard once what the device
+// already buffers has played.
 #include "sound/fsound.h"
 #include "sound/child_process.h"
-#include "sound/ogg_memory.h"
-#include "sound/spectrum.h"
+#include "sound/live_output.h"
 
 #include <SDL.h>
-#include <vorbis/vorbisfile.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 // ---------------------------------------------------------------------------------------
 // Data
 
-constexpr int DEVICE_CHANNELS = 2;         // the device always gets float stereo
-constexpr int DEVICE_PERIOD = 1024;        // frames per audio callback
-constexpr int RING_FRAMES = 8192;          // decoded ahead of the device, about 186 ms
-constexpr int DECODE_FRAMES = 2048;        // frames the stream thread moves per step
-constexpr int MAX_FILE_CHANNELS = 8;
-constexpr int HISTORY_FRAMES = 32768;      // mono samples handed to the device, for the spectrum
-constexpr int STREAM_THREAD_SLEEP_MS = 10; // idle wait of the stream thread, ring full
+constexpr int DEVICE_PERIOD = 1024; // frames per audio callback
 // A backend that answers in none of this is taken for a broken one: PulseAudio connects
 // in tens of ms.
 constexpr int DRIVER_PROBE_TIMEOUT_MS = 3000;
 
-struct FSOUND_DSPUNIT {
-    std::atomic<bool> active;
-};
-
-struct FSOUND_STREAM {
-    OggMemoryReader reader;
-    OggVorbis_File file;
-    int channels; // of the file
-    long rate;    // of the file
-    SDL_AudioStream* converter; // file format -> device format, stream thread only
-    bool input_over;            // the decoder has given its last frame
-    FSOUND_STREAMCALLBACK end_callback;
-    void* end_userdata;
-    SpectrumScale scale; // measured once when the stream is opened
-};
-
-// One published clock stamp, written by the audio callback under a sequence counter.
-struct ClockStamp {
-    std::atomic<int64_t> stamp_ns;     // monotonic time of the callback
-    std::atomic<int64_t> heard_frames; // frames heard at stamp_ns
-    std::atomic<int64_t> limit_frames; // the clock may run up to here before the next stamp
-};
-
-float fsound_version_override = 0.0f;
-const char* fsound_fallback_driver = "dummy";
-void (*fsound_probe_hook)() = nullptr;
-const float* fsound_spectrum_override = nullptr;
-
-static int last_error = FSOUND_ERR_NONE;
-static bool initialised = false;
-static bool exit_handler_registered = false;
 static SDL_AudioDeviceID device = 0;
-static int device_rate = 44100;
 static int64_t device_latency_frames = 0; // buffered after the callback, before the speaker
-
-static FSOUND_DSPUNIT fft_unit_record{{false}};
-static FSOUND_STREAM* playing = nullptr; // the stream on the channel; main thread writes
-static SDL_Thread* stream_thread = nullptr;
-static std::atomic<bool> stream_thread_stop{false};
-
-// The ring: the stream thread writes at ring_write, the callback reads at ring_read.
-static float ring[RING_FRAMES * DEVICE_CHANNELS];
-static std::atomic<int64_t> ring_write{0}; // frames ever written
-static std::atomic<int64_t> ring_read{0};  // frames ever read
-static std::atomic<bool> decode_done{false};
-static std::atomic<int64_t> total_frames{-1}; // device frames in the whole stream, once known
-
-// Written by the callback only.
-static std::atomic<float> history[HISTORY_FRAMES]; // mono mix, slot = frame % HISTORY_FRAMES
-static std::atomic<int64_t> handed_frames{0};      // frames handed to the device (music + tail)
-static std::atomic<uint32_t> clock_sequence{0};    // odd while a stamp is being written
-static ClockStamp clock_stamp;
-
-static std::atomic<int64_t> reported_frames{0}; // highest position reported, keeps it monotonic
-static std::atomic<bool> stream_ended{false};   // end callback made: time holds, spectrum zeros
-
-static float spectrum[SPECTRUM_SIZE];
-static float spectrum_window[SPECTRUM_WINDOW];
 
 // ---------------------------------------------------------------------------------------
 // Helpers
 
-static int64_t monotonic_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-static void publish_clock(int64_t stamp_ns, int64_t heard, int64_t limit)
-{
-    uint32_t s = clock_sequence.load(std::memory_order_relaxed);
-    clock_sequence.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    clock_stamp.stamp_ns.store(stamp_ns, std::memory_order_relaxed);
-    clock_stamp.heard_frames.store(heard, std::memory_order_relaxed);
-    clock_stamp.limit_frames.store(limit, std::memory_order_relaxed);
-    clock_sequence.store(s + 2, std::memory_order_release);
-}
-
-// Frames heard now: the last stamp, moved on at the device rate, held at its limit.
-static int64_t heard_frames_now()
-{
-    int64_t stamp, heard, limit;
-    for (;;) {
-        uint32_t before = clock_sequence.load(std::memory_order_acquire);
-        stamp = clock_stamp.stamp_ns.load(std::memory_order_relaxed);
-        heard = clock_stamp.heard_frames.load(std::memory_order_relaxed);
-        limit = clock_stamp.limit_frames.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (!(before & 1) && clock_sequence.load(std::memory_order_relaxed) == before) break;
-    }
-    if (stamp == 0) return 0;
-    int64_t elapsed = monotonic_ns() - stamp;
-    if (elapsed < 0) elapsed = 0;
-    int64_t now = heard + elapsed * device_rate / 1000000000;
-    return now < limit ? now : limit;
-}
-
-// SDL's callback: copy what the ring holds, pad with silence, stamp the clock. Never waits.
+// SDL's callback: the frames the ring has, silence for the rest, and the clock's stamp.
+// Never waits.
 static void SDLCALL audio_callback(void*, Uint8* bytes, int length)
 {
-    int64_t stamp = monotonic_ns();
+    int64_t stamp = live_monotonic_ns();
     float* out = reinterpret_cast<float*>(bytes);
-    int wanted = length / static_cast<int>(sizeof(float) * DEVICE_CHANNELS);
-    int64_t read = ring_read.load(std::memory_order_relaxed);
-    int64_t available = ring_write.load(std::memory_order_acquire) - read;
-    int music = wanted < available ? wanted : static_cast<int>(available);
-    for (int i = 0; i < music; i++) {
-        const float* frame = &ring[((read + i) % RING_FRAMES) * DEVICE_CHANNELS];
-        out[i * 2] = frame[0];
-        out[i * 2 + 1] = frame[1];
-    }
-    std::memset(out + music * 2, 0, sizeof(float) * DEVICE_CHANNELS * (wanted - music));
-    ring_read.store(read + music, std::memory_order_release);
-
-    int64_t handed = handed_frames.load(std::memory_order_relaxed);
-    for (int i = 0; i < music; i++) {
-        float mono;
-        mix_to_mono(out + i * 2, DEVICE_CHANNELS, 1, &mono);
-        history[(handed + i) % HISTORY_FRAMES].store(mono, std::memory_order_relaxed);
-    }
-    // An underrun mid-stream holds the clock; once decoding is done the silent tail counts,
-    // so the clock runs on until the last music frame has left the device.
-    int counted = music;
-    if (decode_done.load(std::memory_order_acquire) &&
-        read + music == ring_write.load(std::memory_order_acquire)) {
-        counted = wanted;
-        for (int i = music; i < wanted; i++)
-            history[(handed + i) % HISTORY_FRAMES].store(0.0f, std::memory_order_relaxed);
-    }
-    if (counted == 0) return;
+    int wanted = length / static_cast<int>(sizeof(float) * LIVE_CHANNELS);
+    int64_t handed = live_taken();
+    int counted = live_take(out, wanted);
+    std::memset(out + counted * LIVE_CHANNELS, 0,
+                sizeof(float) * LIVE_CHANNELS * static_cast<size_t>(wanted - counted));
+    if (counted == 0) return; // an underrun holds the clock
     // This period starts playing after what the device already buffers.
-    int64_t heard = handed - device_latency_frames;
-    int64_t limit = handed + counted - device_latency_frames;
-    publish_clock(stamp, heard < 0 ? 0 : heard, limit < 0 ? 0 : limit);
-    handed_frames.store(handed + counted, std::memory_order_release);
-}
-
-// Moves decoded, converted frames into the ring, as many as fit. False once the whole
-// stream is in the ring.
-static bool decode_step(FSOUND_STREAM* stream)
-{
-    static float decoded[DECODE_FRAMES * MAX_FILE_CHANNELS];
-    static float converted[DECODE_FRAMES * DEVICE_CHANNELS];
-    const int frame_bytes = static_cast<int>(sizeof(float) * DEVICE_CHANNELS);
-    if (!stream->input_over &&
-        SDL_AudioStreamAvailable(stream->converter) < DECODE_FRAMES * frame_bytes) {
-        long frames = read_ogg_frames(&stream->file, decoded, DECODE_FRAMES);
-        if (frames > 0) {
-            SDL_AudioStreamPut(stream->converter, decoded,
-                               static_cast<int>(frames * stream->channels * sizeof(float)));
-        } else { // 0 at the end; negative when the data breaks, which ends the same way
-            stream->input_over = true;
-            SDL_AudioStreamFlush(stream->converter);
-        }
-    }
-    int64_t write = ring_write.load(std::memory_order_relaxed);
-    int64_t room = RING_FRAMES - (write - ring_read.load(std::memory_order_acquire));
-    if (room > DECODE_FRAMES) room = DECODE_FRAMES;
-    int got = room > 0 ? SDL_AudioStreamGet(stream->converter, converted,
-                                            static_cast<int>(room) * frame_bytes)
-                       : 0;
-    int count = got > 0 ? got / frame_bytes : 0;
-    for (int i = 0; i < count; i++) {
-        float* frame = &ring[((write + i) % RING_FRAMES) * DEVICE_CHANNELS];
-        frame[0] = converted[i * 2];
-        frame[1] = converted[i * 2 + 1];
-    }
-    ring_write.store(write + count, std::memory_order_release);
-    if (stream->input_over && SDL_AudioStreamAvailable(stream->converter) == 0) {
-        total_frames.store(write + count, std::memory_order_release);
-        decode_done.store(true, std::memory_order_release);
-        return false;
-    }
-    return true;
-}
-
-static int SDLCALL stream_thread_main(void* data)
-{
-    FSOUND_STREAM* stream = static_cast<FSOUND_STREAM*>(data);
-    while (!stream_thread_stop.load(std::memory_order_acquire)) {
-        if (!decode_done.load(std::memory_order_relaxed)) {
-            bool more = decode_step(stream);
-            int64_t queued = ring_write.load(std::memory_order_relaxed) -
-                             ring_read.load(std::memory_order_acquire);
-            if (more && queued > RING_FRAMES - DEVICE_PERIOD)
-                SDL_Delay(STREAM_THREAD_SLEEP_MS); // ring nearly full
-            continue;
-        }
-        if (heard_frames_now() >= total_frames.load(std::memory_order_acquire)) {
-            stream_ended.store(true, std::memory_order_release);
-            if (stream->end_callback)
-                stream->end_callback(stream, nullptr, 0, stream->end_userdata);
-            return 0;
-        }
-        SDL_Delay(1);
-    }
-    return 0;
-}
-
-static void stop_stream_thread()
-{
-    if (!stream_thread) return;
-    stream_thread_stop.store(true, std::memory_order_release);
-    if (SDL_GetThreadID(stream_thread) == SDL_ThreadID())
-        SDL_DetachThread(stream_thread); // exit called from the end callback itself
-    else
-        SDL_WaitThread(stream_thread, nullptr);
-    stream_thread = nullptr;
-    stream_thread_stop.store(false, std::memory_order_relaxed);
-}
-
-static void reset_playback_state()
-{
-    ring_write.store(0);
-    ring_read.store(0);
-    decode_done.store(false);
-    total_frames.store(-1);
-    handed_frames.store(0);
-    publish_clock(0, 0, 0);
-    reported_frames.store(0);
-    stream_ended.store(false);
-    for (int i = 0; i < HISTORY_FRAMES; i++) history[i].store(0.0f, std::memory_order_relaxed);
+    live_publish(stamp, handed - device_latency_frames, handed + counted - device_latency_frames);
 }
 
 static SDL_AudioDeviceID open_device(int rate, SDL_AudioSpec* obtained)
@@ -265,7 +47,7 @@ static SDL_AudioDeviceID open_device(int rate, SDL_AudioSpec* obtained)
     SDL_zero(wanted);
     wanted.freq = rate;
     wanted.format = AUDIO_F32SYS;
-    wanted.channels = DEVICE_CHANNELS;
+    wanted.channels = LIVE_CHANNELS;
     wanted.samples = DEVICE_PERIOD;
     wanted.callback = audio_callback;
     // no allowed changes: SDL converts to whatever the hardware takes
@@ -299,278 +81,48 @@ static bool default_driver_opens(int rate)
     return outcome == CHILD_NO_FORK || (outcome == CHILD_DONE && opened);
 }
 
-// Runs at exit (Escape, end of music): no audio or stream thread may outlive main's statics.
-static void close_at_exit()
+// Opens the default device; with none, or a driver that crashes or hangs in the probe,
+// the fallback driver (dummy), saying so in one line.
+static bool sdl_open(int* rate)
 {
-    FSOUND_Close();
-}
-
-// ---------------------------------------------------------------------------------------
-// Functions
-
-float FSOUND_GetVersion()
-{
-    return fsound_version_override > 0.0f ? fsound_version_override : FSOUND_LAYER_VERSION;
-}
-
-signed char FSOUND_SetOutput(int)
-{
-    return 1;
-}
-
-signed char FSOUND_SetDriver(int)
-{
-    return 1;
-}
-
-signed char FSOUND_Init(int mix_rate, int, unsigned int)
-{
-    if (initialised) {
-        last_error = FSOUND_ERR_BUSY;
-        return 0;
-    }
     SDL_AudioSpec obtained;
     SDL_AudioDeviceID id = 0;
-    if (default_driver_opens(mix_rate) && SDL_AudioInit(nullptr) == 0) {
-        id = open_device(mix_rate, &obtained);
+    if (default_driver_opens(*rate) && SDL_AudioInit(nullptr) == 0) {
+        id = open_device(*rate, &obtained);
         if (id == 0) SDL_AudioQuit();
     }
     if (id == 0) {
         if (SDL_AudioInit(fsound_fallback_driver) == 0) {
-            id = open_device(mix_rate, &obtained);
+            id = open_device(*rate, &obtained);
             if (id == 0) SDL_AudioQuit();
         }
-        if (id == 0) {
-            last_error = FSOUND_ERR_INIT;
-            return 0;
-        }
+        if (id == 0) return false;
         std::printf("No sound device: the music plays silently\n");
         std::fflush(stdout);
     }
     device = id;
-    device_rate = obtained.freq;
+    *rate = obtained.freq;
     // SDL's dummy and disk outputs play the period during the wait after the callback;
     // a real device holds about one more period after the one being written.
     const char* driver = SDL_GetCurrentAudioDriver();
     bool direct = driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "disk") == 0);
     device_latency_frames = direct ? 0 : obtained.samples;
-    initialised = true;
-    last_error = FSOUND_ERR_NONE;
-    if (!exit_handler_registered) {
-        std::atexit(close_at_exit);
-        exit_handler_registered = true;
-    }
-    return 1;
+    return true;
 }
 
-int FSOUND_GetError()
+static void sdl_set_paused(bool paused)
 {
-    return last_error;
+    SDL_PauseAudioDevice(device, paused ? 1 : 0); // pausing waits for a callback in progress
 }
 
-FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int length)
+static void sdl_close()
 {
-    if (!initialised) {
-        last_error = FSOUND_ERR_UNINITIALIZED;
-        return nullptr;
-    }
-    if (!(mode & FSOUND_LOADMEMORY) || !data || length < 0) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return nullptr;
-    }
-    FSOUND_STREAM* stream = static_cast<FSOUND_STREAM*>(std::calloc(1, sizeof(FSOUND_STREAM)));
-    if (!stream) {
-        last_error = FSOUND_ERR_MEMORY;
-        return nullptr;
-    }
-    stream->reader.data = reinterpret_cast<const unsigned char*>(data);
-    stream->reader.size = static_cast<size_t>(length);
-    if (open_ogg_memory(&stream->reader, &stream->file) != 0) {
-        std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
-        return nullptr;
-    }
-    // links of another shape, rates no output resamples sanely, more channels than the
-    // decode buffer holds
-    vorbis_info* info = ov_info(&stream->file, 0);
-    if (!ogg_links_playable(&stream->file) || info->channels > MAX_FILE_CHANNELS) {
-        ov_clear(&stream->file);
-        std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
-        return nullptr;
-    }
-    stream->channels = info->channels;
-    stream->rate = info->rate;
-    stream->converter = SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(stream->channels),
-                                           static_cast<int>(stream->rate), AUDIO_F32SYS,
-                                           DEVICE_CHANNELS, device_rate);
-    if (!stream->converter) { // a channel count or rate SDL cannot convert
-        ov_clear(&stream->file);
-        std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
-        return nullptr;
-    }
-    // measured in a child: a decoder that crashes on these bytes would crash playback too
-    if (!measure_spectrum_scale_contained(stream->reader.data, stream->reader.size,
-                                          &stream->scale)) {
-        SDL_FreeAudioStream(stream->converter);
-        ov_clear(&stream->file);
-        std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
-        return nullptr;
-    }
-    last_error = FSOUND_ERR_NONE;
-    return stream;
-}
-
-signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
-                                         void* userdata)
-{
-    if (!stream || stream == playing) { // the stream thread reads these while it plays
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    stream->end_callback = callback;
-    stream->end_userdata = userdata;
-    return 1;
-}
-
-signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK, void*)
-{
-    if (!stream || stream == playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    return 1; // Ogg Vorbis streams carry no sync points: the callback would never be called
-}
-
-FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit()
-{
-    return &fft_unit_record;
-}
-
-signed char FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, signed char active)
-{
-    if (unit != &fft_unit_record) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    unit->active.store(active != 0);
-    return 1;
-}
-
-int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, signed char paused)
-{
-    if (!initialised) {
-        last_error = FSOUND_ERR_UNINITIALIZED;
-        return -1;
-    }
-    if (!stream || (channel != FSOUND_FREE && channel != 0)) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return -1;
-    }
-    if (playing) { // one channel: the layer plays one stream
-        last_error = FSOUND_ERR_CHANNEL_ALLOC;
-        return -1;
-    }
-    SDL_PauseAudioDevice(device, 1);
-    reset_playback_state();
-    playing = stream;
-    // a first ring-full before the device starts, so playback does not open on an underrun
-    for (int i = 0; i < 4 && decode_step(stream); i++) {
-    }
-    stream_thread = SDL_CreateThread(stream_thread_main, "fsound stream", stream);
-    if (!stream_thread) {
-        playing = nullptr;
-        last_error = FSOUND_ERR_PLAY;
-        return -1;
-    }
-    if (!paused) SDL_PauseAudioDevice(device, 0);
-    last_error = FSOUND_ERR_NONE;
-    return 0;
-}
-
-signed char FSOUND_SetPaused(int channel, signed char paused)
-{
-    if (!initialised || channel != 0 || !playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    SDL_PauseAudioDevice(device, paused ? 1 : 0);
-    return 1;
-}
-
-int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
-{
-    if (!stream || stream != playing) return 0;
-    int64_t frames = heard_frames_now();
-    int64_t total = total_frames.load(std::memory_order_acquire);
-    if (total >= 0 && frames > total) frames = total;
-    int64_t reported = reported_frames.load(std::memory_order_relaxed);
-    while (frames > reported &&
-           !reported_frames.compare_exchange_weak(reported, frames, std::memory_order_relaxed)) {
-    }
-    if (frames < reported) frames = reported;
-    return static_cast<int>(frames * 1000 / device_rate);
-}
-
-float* FSOUND_DSP_GetSpectrum()
-{
-    if (fsound_spectrum_override) {
-        std::memcpy(spectrum, fsound_spectrum_override, sizeof spectrum);
-        return spectrum;
-    }
-    if (!playing || !fft_unit_record.active.load() || stream_ended.load()) {
-        std::memset(spectrum, 0, sizeof spectrum);
-        return spectrum;
-    }
-    // the 1024 samples that end at the frame being heard now
-    int64_t end = heard_frames_now();
-    for (int i = 0; i < SPECTRUM_WINDOW; i++) {
-        int64_t frame = end - SPECTRUM_WINDOW + i;
-        spectrum_window[i] =
-            frame < 0 ? 0.0f : history[frame % HISTORY_FRAMES].load(std::memory_order_relaxed);
-    }
-    compute_spectrum(spectrum_window, playing->scale, spectrum);
-    return spectrum;
-}
-
-signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
-{
-    if (!stream) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    if (stream == playing) {
-        stop_stream_thread();
-        if (device) SDL_PauseAudioDevice(device, 1); // waits for a callback in progress
-        playing = nullptr;
-        reset_playback_state();
-    }
-    SDL_FreeAudioStream(stream->converter);
-    ov_clear(&stream->file);
-    std::free(stream);
-    return 1;
-}
-
-void FSOUND_Close()
-{
-    stop_stream_thread();
-    if (playing) {
-        if (device) SDL_PauseAudioDevice(device, 1);
-        FSOUND_STREAM* stream = playing;
-        playing = nullptr;
-        FSOUND_Stream_Close(stream);
-    }
-    if (!initialised) return;
     SDL_CloseAudioDevice(device); // joins SDL's audio thread
     SDL_AudioQuit();
     device = 0;
-    initialised = false;
 }
 
-int fsound_handed_ms()
-{
-    if (!playing) return 0;
-    return static_cast<int>(handed_frames.load(std::memory_order_acquire) * 1000 / device_rate);
-}
+// ---------------------------------------------------------------------------------------
+// Data, continued
+
+const LiveOutput LIVE_OUTPUT_SDL = {"SDL", sdl_open, sdl_set_paused, sdl_close};

@@ -69,7 +69,9 @@ static FSOUND_STREAM* arriving = nullptr; // its samples being copied in by the 
 // The page's side (JavaScript)
 
 // 1 if an audio context is there (the page's, or a new one), 0 if the browser has none.
-// a.latencyNow(): seconds from the context's time to the speaker, also kept in a.latency.
+// a.latencyNow(): seconds from the context's time to the speaker, also kept in a.latency
+// (web_audio_add_latency). a.aheadNow(): seconds from now until a frame drawn now is on the
+// screen, as the page measures it, also kept in a.ahead (web_audio_add_presentation).
 // a.playFrom(from): the music from second `from` of the file, heard from now on. The source
 // starts at the context's time a.start, and its first sample reaches the speaker once the
 // context's output latencies have passed; while the context is not running, its time
@@ -79,19 +81,12 @@ EM_JS(int, web_audio_open, (), {
     if (!ctx) {
         var AC = window.AudioContext || window.webkitAudioContext;
         if (!AC) return 0;
-        try { ctx = new AC(); } catch (e) { return 0; }
+        try { ctx = new AC({ latencyHint: "playback" }); } catch (e) {
+            try { ctx = new AC(); } catch (e2) { return 0; }
+        }
         Module.tivaAudioContext = ctx;
     }
-    var a = Module.tivaAudio = { ctx: ctx, buffer: null, source: null, started: false, latency: 0 };
-    // Firefox ESR 153's outputLatency (which its getOutputTimestamp reads too) can block the
-    // page for good once the context plays: traced call by call, the main thread never came
-    // back from one read, with the content process waiting on a lock, in 3 runs of 4 at a
-    // few hundred reads a second. It is not asked for there, and taken as 0: the picture
-    // leads the sound by the device's latency (12 ms read on a PulseAudio null sink).
-    var asksOutputLatency = navigator.userAgent.indexOf("Firefox/") < 0;
-    a.latencyNow = function () {
-        return a.latency = (asksOutputLatency ? ctx.outputLatency || 0 : 0) + (ctx.baseLatency || 0);
-    };
+    var a = Module.tivaAudio = { ctx: ctx, buffer: null, source: null, started: false, latency: 0, ahead: 0 };
     a.playFrom = function (from) {
         if (a.source) { try { a.source.stop(); } catch (e) {} a.source.disconnect(); }
         var latency = a.latencyNow();
@@ -110,6 +105,50 @@ EM_JS(int, web_audio_open, (), {
         a.source = source;
     };
     return 1;
+});
+
+// a.latencyNow() for web_audio_open's context: its output latency, as far as each engine
+// tells it truthfully (measured from outside with bench/bench_web_av.py: from the context
+// rendering a tick to the tick leaving the sound server, against what the engine reports).
+//  - Chromium: outputLatency + baseLatency; 43.6 ms reported for 45 ms measured, and with
+//    the "playback" buffer the page asks for, 87 to 95 ms for 86 to 92.
+//  - Firefox ESR 153: reading outputLatency can block the page's main thread for good (its
+//    process waits on a lock while the engine asks the sound server). Measured over plays
+//    of a page that plays a tone for 4 s (bench/bench_web_latency_read.py): read on every
+//    frame, 3 runs in 4 hung; read once as soon as the context ran, 3 plays in 30; read
+//    once 2 s after, 5 in 70; never read, none in 30. No read is safe, so it is not
+//    asked for and taken as 0: the picture leads the sound by the latency (38 ms measured
+//    on a PulseAudio null sink at the server's default, more when the server holds more).
+//  - WebKitGTK 2.50 answers 0 (its outputLatency is implemented on Apple's platforms
+//    only), baseLatency 2.9 ms, 79 ms measured; its getOutputTimestamp's performanceTime
+//    runs at twice the page's clock. Nothing it reports tells the latency.
+EM_JS(void, web_audio_add_latency, (), {
+    var a = Module.tivaAudio, ctx = a.ctx;
+    var asks = navigator.userAgent.indexOf("Firefox/") < 0;
+    a.latencyNow = function () {
+        return a.latency = (asks ? ctx.outputLatency || 0 : 0) + (ctx.baseLatency || 0);
+    };
+});
+
+// a.aheadNow(): seconds from now until a frame drawn now is on the screen, as the page
+// measures it (Module.tivaPresentationDelayMs, see index.html), 0 where it cannot; kept in
+// a.ahead. The clock gives each frame the music heard when it shows. The page's figure
+// jumps from frame to frame; followed at a tenth of the time passing, the clock runs at
+// most 10 % fast or slow while it adjusts, and never stands still or jumps. Beyond
+// AHEAD_MAX_S (frames seconds late, a machine far too slow for the demo) it is not
+// followed.
+EM_JS(void, web_audio_add_presentation, (), {
+    var AHEAD_MAX_S = 0.4, AHEAD_RATE = 0.1;
+    var a = Module.tivaAudio, at = -1;
+    a.aheadNow = function () {
+        var ms = Module.tivaPresentationDelayMs ? Module.tivaPresentationDelayMs() : 0;
+        var target = Math.min(Math.max(ms, 0) / 1000, AHEAD_MAX_S);
+        var now = performance.now();
+        var step = at < 0 ? 0 : AHEAD_RATE * (now - at) / 1000;
+        at = now;
+        a.ahead += Math.max(-step, Math.min(step, target - a.ahead));
+        return a.ahead;
+    };
 });
 
 // Copies the interleaved music into an AudioBuffer, from which each start makes a source.
@@ -146,8 +185,8 @@ EM_JS(void, web_audio_stop, (), {
 });
 
 // Seconds of the music heard now, or 0 before it starts; never less than the last answer.
-// While the context runs, the clock is its time less its output latencies: the speaker's
-// sample. The context moves its time in steps of one audio callback (10 to 40 ms), so the
+// While the context runs, the clock is its time less its output latencies (the speaker's
+// sample), plus the time until the frame being drawn is on the screen (a.aheadNow()). The context moves its time in steps of one audio callback (10 to 40 ms), so the
 // clock runs on the page's own clock between steps and never past the context's: a stalled
 // audio thread stops it within one step. Once the context has not run for
 // SILENT_AFTER_MS (no device, autoplay refused, the device lost), the page's clock alone
@@ -179,11 +218,13 @@ EM_JS(double, web_audio_heard_seconds, (), {
     }
     a.stalledSince = -1;
     var limit = ctx.currentTime - a.latencyNow();
-    var smooth = a.smooth < 0 ? limit : a.smooth + (now - a.smoothAt) / 1000;
+    // a little faster than the page's clock while behind, so that it meets the context's
+    // time again after each step rather than trailing it for good
+    var smooth = a.smooth < 0 ? limit : a.smooth + 1.05 * (now - a.smoothAt) / 1000;
     if (smooth > limit || limit - smooth > 0.1) smooth = limit; // ahead, or far behind
     a.smooth = smooth;
     a.smoothAt = now;
-    return a.heard = Math.max(a.heard, a.offset + smooth - a.start);
+    return a.heard = Math.max(a.heard, a.offset + smooth - a.start + a.aheadNow());
 });
 
 // ---------------------------------------------------------------------------------------
@@ -299,7 +340,10 @@ signed char FSOUND_Init(int, int, unsigned int)
         return 0;
     }
     silent = !web_audio_open();
-    if (silent) {
+    if (!silent) {
+        web_audio_add_latency();
+        web_audio_add_presentation();
+    } else {
         std::printf("No sound device: the music plays silently\n");
         std::fflush(stdout);
     }
@@ -473,6 +517,11 @@ int fsound_handed_ms()
 {
     if (!playing || !started) return 0;
     return static_cast<int>(heard_frames_now() * 1000 / playing->rate);
+}
+
+const char* fsound_output_name()
+{
+    return "Web Audio";
 }
 
 // For the page, while it loads: room for the decoded music file the demo will open, as

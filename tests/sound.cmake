@@ -47,3 +47,14 @@ target_link_libraries(test_sound_corpus PRIVATE PkgConfig::VORBIS)
 target_compile_definitions(test_sound_corpus PRIVATE TIVA_SOUND_CORPUS="${TIVA_SOUND_CORPUS}")
 set_tests_properties(test_sound_corpus PROPERTIES ENVIRONMENT SDL_AUDIODRIVER=dummy
                      FIXTURES_REQUIRED sound_corpus)
+# The sound server's output against a real PulseAudio server with a null sink, which the
+# script starts privately: the clock's tests, then the demo ended by its music (5 runs).
+if(PULSE_FOUND)
+    tiva_test(test_sound_pulse ${PROJECT_SOURCE_DIR}/tests/test_sound_pulse.cpp)
+    target_link_libraries(test_sound_pulse PRIVATE tiva_test_ogg)
+    set_tests_properties(test_sound_pulse PROPERTIES DISABLED TRUE) # run by sound_pulse
+    add_test(NAME sound_pulse
+             COMMAND sh ${PROJECT_SOURCE_DIR}/tests/sound_pulse.sh $<TARGET_FILE:test_sound_pulse>
+                     $<TARGET_FILE:tiva> $<TARGET_FILE:test_sound_make_ogg> ${TIVA_DATA_DIR})
+    tiva_real_time_test(sound_pulse)
+endif()

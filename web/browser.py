@@ -242,14 +242,23 @@ class Engine:
 
 
 class Chromium(Engine):
-    """One headless Chromium with one page; console messages and exceptions are collected."""
+    """One headless Chromium with one page; console messages and exceptions are collected.
+    With on_display, the full chromium instead, drawing in a window on $DISPLAY (the headless
+    shell draws nowhere X sees) and playing to PulseAudio: what a viewer sees and hears."""
 
     name = "chromium"
 
-    def __init__(self, extra_flags=(), env=None):
+    def __init__(self, extra_flags=(), env=None, on_display=False):
         self.profile = tempfile.mkdtemp(prefix="tiva-chromium-")
-        self._start([find_program(["chromium-headless-shell", "chromium"], "chromium-headless-shell")] +
-                    CHROMIUM_FLAGS + list(extra_flags) +
+        if on_display:
+            program = find_program(["chromium"], "chromium")
+            # a window tall enough for a 640x480 canvas under its toolbar
+            flags = [f for f in CHROMIUM_FLAGS if f not in ("--headless", "--window-size=800,600")] + \
+                ["--window-position=0,0", "--window-size=1000,740"]
+        else:
+            program = find_program(["chromium-headless-shell", "chromium"], "chromium-headless-shell")
+            flags = CHROMIUM_FLAGS
+        self._start([program] + flags + list(extra_flags) +
                     ["--remote-debugging-port=0", "--user-data-dir=" + self.profile, "about:blank"],
                     env)
         m = self._read_until(r"DevTools listening on ws://127.0.0.1:(\d+)/", 30)

@@ -9,7 +9,8 @@
 # viewer clicks it:
 #   - the whole music: no console error or exception; frames lit (mean luminance) and moving
 #     at two moments; the clock advancing with the audio context, never ahead of what the
-#     context has played less its output latency, never backwards; frames at three music
+#     context has played less its output latency (plus the time until the frame shows, where
+#     the engine reports it), never backwards; frames at three music
 #     times against tiva-capture's stills at the same times, within the engine's tolerance;
 #   - a 3 s music: its end ends the demo (status 0) with the closing screen; "Play again"
 #     plays again, and Escape ends that play.
@@ -162,14 +163,17 @@ def click_play(page, url, ready_timeout=60):
 
 
 def clock_sample(page):
-    """[wall ms, the clock, ms the context has played of the music, output and base latency,
-    the context's state]. The output latency is the one the page's clock used: reading the
-    context's outputLatency can freeze Firefox (see sound/fsound_web.cpp)."""
+    """[wall ms, the clock less the time until a frame drawn now shows (which the clock
+    looks ahead by: Chromium reports it), ms the context has played of the music, output
+    and base latency, the context's state, that time ahead]. The output latency is the one
+    the page's clock used: reading the context's outputLatency can freeze Firefox (see
+    sound/fsound_web.cpp)."""
     return page.evaluate(
         "(() => { const a = tiva.instance.tivaAudio, c = a.ctx;"
-        " return [performance.now(), tiva.instance._tiva_web_music_ms(),"
+        " const clock = tiva.instance._tiva_web_music_ms();"
+        " return [performance.now(), clock - a.ahead * 1000,"
         " (c.currentTime - a.start + a.offset) * 1000, (a.latency - (c.baseLatency || 0)) * 1000,"
-        " (c.baseLatency || 0) * 1000, c.state]; })()")
+        " (c.baseLatency || 0) * 1000, c.state, a.ahead * 1000]; })()")
 
 
 def whole_music(page, url, work, capture, figures):
@@ -209,7 +213,9 @@ def whole_music(page, url, work, capture, figures):
           "the clock advances with the audio: %.0f ms of music while the context played "
           "%.0f ms, in %.0f ms" % (moved, played, wall))
     print("     latencies: output %.0f ms, base %.0f ms; the clock %.0f to %.0f ms behind the "
-          "context's time less both" % (samples[-1][3], samples[-1][4], min(lag), max(lag)))
+          "context's time less both; ahead by %.0f to %.0f ms for the frame to show"
+          % (samples[-1][3], samples[-1][4], min(lag), max(lag), min(s[6] for s in samples),
+             max(s[6] for s in samples)))
 
     page.wait_for("tiva.snapAtMs.length == 0 || tiva.state != 'playing'", max(wanted) / 1000 + 60)
     log = page.evaluate("tiva.frameLog")

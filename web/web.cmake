@@ -39,7 +39,13 @@ file(GLOB WEB_SOURCES CONFIGURE_DEPENDS
 # a crashing decoder or audio driver (the page's is a Web Worker running the decoder
 # module below), the offline replay; and that decoder module's own entry points.
 list(REMOVE_ITEM WEB_SOURCES
+    ${PROJECT_SOURCE_DIR}/sound/fsound_live.cpp
     ${PROJECT_SOURCE_DIR}/sound/fsound_sdl.cpp
+    ${PROJECT_SOURCE_DIR}/sound/fsound_pulse.cpp
+    ${PROJECT_SOURCE_DIR}/sound/fsound_wasapi.cpp
+    ${PROJECT_SOURCE_DIR}/sound/live_outputs_pulse.cpp
+    ${PROJECT_SOURCE_DIR}/sound/live_outputs_sdl.cpp
+    ${PROJECT_SOURCE_DIR}/sound/live_outputs_windows.cpp
     ${PROJECT_SOURCE_DIR}/sound/child_process.cpp
     ${PROJECT_SOURCE_DIR}/sound/spectrum_child.cpp
     ${PROJECT_SOURCE_DIR}/sound/offline_music.cpp

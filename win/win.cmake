@@ -42,7 +42,7 @@ target_link_options(tiva_win_platform INTERFACE -static)
 target_link_libraries(tiva_win_platform INTERFACE
     ${TIVA_GLUT_LIBRARY} OpenGL::GLU OpenGL::GL gdi32 winmm
     ${TIVA_JPEG_LIBRARY} ${TIVA_VORBISFILE_LIBRARY} ${TIVA_VORBIS_LIBRARY} ${TIVA_OGG_LIBRARY}
-    ${TIVA_KISSFFT_LIBRARY} SDL2::SDL2-static)
+    ${TIVA_KISSFFT_LIBRARY} SDL2::SDL2-static ole32)
 
 file(GLOB WIN_CORE_SOURCES CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/shell/*.cpp
@@ -57,7 +57,10 @@ list(REMOVE_ITEM WIN_CORE_SOURCES
     ${PROJECT_SOURCE_DIR}/shell/display_scale.cpp     # win/display_scale.cpp
     ${PROJECT_SOURCE_DIR}/sound/child_process.cpp     # win/child_process.cpp
     ${PROJECT_SOURCE_DIR}/assets/host_folders.cpp     # win/host_folders.cpp
-    ${PROJECT_SOURCE_DIR}/sound/fsound_web.cpp)       # the browser's sound layer
+    ${PROJECT_SOURCE_DIR}/sound/fsound_web.cpp       # the browser's sound layer
+    ${PROJECT_SOURCE_DIR}/sound/fsound_pulse.cpp     # the sound server's output: Linux only
+    ${PROJECT_SOURCE_DIR}/sound/live_outputs_pulse.cpp
+    ${PROJECT_SOURCE_DIR}/sound/live_outputs_sdl.cpp) # live_outputs_windows.cpp: WASAPI, then SDL
 add_library(tiva_core STATIC ${WIN_CORE_SOURCES}
     ${PROJECT_SOURCE_DIR}/win/question_box.cpp
     ${PROJECT_SOURCE_DIR}/win/display_scale.cpp
