@@ -1,5 +1,6 @@
 // bench_sound [SECONDS]: plays a music-like Ogg file of SECONDS (60) through the sound layer
-// (SDL's dummy output unless SDL_AUDIODRIVER says otherwise) while reading the position and
+// (SDL's dummy output, unless SDL_AUDIODRIVER names another driver or PULSE_SERVER a sound
+// server, which the layer then plays to) while reading the position and
 // the spectrum 200 times a second, as a fast frame loop would. Prints:
 //   the CPU share of one core used by the whole process while playing, next to the CPU
 //   decoding the same file alone takes, per second of music;
@@ -86,6 +87,7 @@ struct PlayWatch {
     double offset_sum = 0.0, offset_max = 0.0;
     long offset_count = 0, backwards = 0, repeats = 0, ahead = 0;
     float sink = 0.0f; // a spectrum bin summed, so reading it is not optimised away
+    const char* output = ""; // the output the layer played through
 };
 
 static Baselines measure_baselines(const std::string& ogg, double seconds)
@@ -123,6 +125,7 @@ static bool play_and_watch(const std::string& ogg, double seconds, PlayWatch* w)
     FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
     int channel = FSOUND_Stream_PlayEx(FSOUND_FREE, stream, nullptr, 1);
     FSOUND_SetPaused(channel, 0);
+    w->output = fsound_output_name();
 
     double start_wall = wall_seconds();
     double cpu0 = cpu_seconds();
@@ -177,7 +180,8 @@ static void print_figures(double seconds, const Baselines& b, const PlayWatch& w
                 SPECTRUM_SCALE_WINDOWS, b.scale_cpu * 1000.0, b.scale_cpu / b.decode_cpu,
                 static_cast<double>(b.scale.band_gain[0]), static_cast<double>(b.scale.band_gain[1]),
                 static_cast<double>(b.scale.band_gain[2]), static_cast<double>(b.scale.band_gain[3]));
-    std::printf("\nPosition clock, %ld reads about 5 ms apart while playing:\n", w.smooth.count);
+    std::printf("\nPosition clock (%s output), %ld reads about 5 ms apart while playing:\n",
+                w.output, w.smooth.count);
     std::printf("  step error vs monotonic clock, smoothed     : mean %.2f ms, max %.2f ms "
                 "(from %+.2f to %+.2f)\n",
                 mean(w.smooth.sum, w.smooth.count), w.smooth.max, w.smooth.lowest, w.smooth.highest);
@@ -196,7 +200,7 @@ static void print_figures(double seconds, const Baselines& b, const PlayWatch& w
 int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (!std::getenv("PULSE_SERVER")) setenv("SDL_AUDIODRIVER", "dummy", 0);
     std::printf("encoding %.0f s of stereo 44100 Hz music...\n", seconds);
     std::string ogg = encode_ogg(music_like(seconds), 2, 44100);
     std::printf("file: %zu bytes\n", ogg.size());

@@ -47,6 +47,17 @@ def start_xvfb():
     return process, ":" + number.decode().strip()
 
 
+def stop_all(parts, xvfb, work):
+    """Closes the engine, web server and sound server that started (None for the others),
+    then the Xvfb, and removes the work folder."""
+    for part in parts:
+        if part:
+            part.close()
+    os.killpg(xvfb.pid, signal.SIGTERM)
+    xvfb.wait()
+    shutil.rmtree(work, ignore_errors=True)
+
+
 def start_engine(name, env):
     if name == "chromium":
         return browser.Chromium(env=env, on_display=True)
@@ -248,12 +259,7 @@ def main():
                 rec.wait(10)
             except subprocess.TimeoutExpired:
                 os.killpg(rec.pid, signal.SIGKILL)
-        for part in (engine, server, sound):
-            if part:
-                part.close()
-        os.killpg(xvfb.pid, signal.SIGTERM)
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all((engine, server, sound), xvfb, work)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,6 @@
 #   bench_web_latency_read.py [--plays N] [--mode safe|every-frame] [--seconds S]
 import argparse
 import os
-import shutil
 import signal
 import sys
 import tempfile
@@ -17,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
 import browser  # noqa: E402
-from bench_web_av import start_xvfb  # noqa: E402
+from bench_web_av import start_xvfb, stop_all  # noqa: E402
 
 PAGE = """<!doctype html><meta charset="utf-8"><title>latency read</title>
 <button id="go" style="position:fixed;left:10px;top:10px">Start</button>
@@ -115,12 +114,7 @@ def main():
               % (args.mode, args.plays, hung, slow, sorted(set(reads)),
                  sorted(set(round(v * 1000, 1) for v in values)), os.getloadavg()[0]))
     finally:
-        for part in (engine, server, sound):
-            if part:
-                part.close()
-        os.killpg(xvfb.pid, signal.SIGTERM)
-        xvfb.wait()
-        shutil.rmtree(work, ignore_errors=True)
+        stop_all((engine, server, sound), xvfb, work)
 
 
 if __name__ == "__main__":

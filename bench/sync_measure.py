@@ -61,6 +61,8 @@ import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "web"))
+import browser  # noqa: E402  the private sound server, shared with the page's tests
 
 FPS = 60                  # tiva-capture's frames per second for the reference
 SMALL = (160, 120)        # pictures are compared at this size, grey
@@ -133,39 +135,18 @@ class Display:
         end_group(self.process)
 
 
-class SoundServer:
-    """PulseAudio with a null sink "nul"; with loopback, also "late", fed from nul's monitor
-    through module-loopback latency_msec=100."""
+class SoundServer(browser.SoundServer):
+    """The private PulseAudio with its null sink "nul" at the music's rate, logging; with
+    loopback, also "late", fed from nul's monitor through module-loopback latency_msec=100."""
 
     def __init__(self, loopback=False):
-        self.dir = tempfile.mkdtemp(prefix="tiva-sync-pulse-")
-        socket_path = os.path.join(self.dir, "native")
-        script = os.path.join(self.dir, "default.pa")
-        with open(script, "w") as f:
-            f.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n"
-                    "load-module module-null-sink sink_name=nul rate=%d\n"
-                    "set-default-sink nul\n" % (socket_path, RATE))
-            if loopback:
-                f.write("load-module module-null-sink sink_name=late rate=%d\n"
-                        "load-module module-loopback source=nul.monitor sink=late "
-                        "latency_msec=100 log_interval=2\n"
-                        % RATE)
-        env = dict(os.environ, HOME=self.dir, XDG_RUNTIME_DIR=self.dir,
-                   XDG_CONFIG_HOME=self.dir)
-        env.pop("PULSE_LATENCY_MSEC", None)
-        self.process = subprocess.Popen(
-            [program("pulseaudio", "pulseaudio"), "--system=false", "-n", "-F", script,
-             "--exit-idle-time=-1", "--daemonize=no", "--disallow-exit", "-vvv",
-             "--log-target=file:" + os.path.join(self.dir, "log")],
-            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        deadline = time.time() + 20
-        while not os.path.exists(socket_path):
-            if time.time() > deadline or self.process.poll() is not None:
-                self.close()
-                fail("the PulseAudio null sink did not start")
-            time.sleep(0.05)
-        self.server = "unix:" + socket_path
+        extra = ("load-module module-null-sink sink_name=late rate=%d\n"
+                 "load-module module-loopback source=nul.monitor sink=late "
+                 "latency_msec=100 log_interval=2\n" % RATE) if loopback else ""
+        try:
+            super().__init__(rate=RATE, extra=extra, log=True)
+        except SystemExit as e:
+            fail(str(e))
         if loopback:
             # module-loopback starts some ms off its latency and steers towards it: measured
             # here, 106 ms at 5 s, 100.4 ms from about 30 s on
@@ -190,16 +171,13 @@ class SoundServer:
         return [line.strip() for line in out.splitlines()
                 if "Latency" in line or "application.name" in line]
 
-    def close(self):
-        end_group(self.process)
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 # ---------------------------------------------------------------------------------------
 # Targets
 
-def window_picture(name, inside=(0, 0), display=None):
-    """The screen position of the picture at `inside` in the visible window named `name`."""
+def window_geometry(name, display=None):
+    """(x, y, width, height) on the screen of the visible window named `name`, or None."""
     env = dict(os.environ, DISPLAY=display) if display else None
     ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
                          capture_output=True, text=True, env=env).stdout.split()
@@ -212,10 +190,16 @@ def window_picture(name, inside=(0, 0), display=None):
         key, _, value = line.strip().partition(":")
         values[key] = value.strip()
     try:
-        return (int(values["Absolute upper-left X"]) + inside[0],
-                int(values["Absolute upper-left Y"]) + inside[1])
+        return tuple(int(values[key]) for key in ("Absolute upper-left X",
+                                                  "Absolute upper-left Y", "Width", "Height"))
     except (KeyError, ValueError):
         return None
+
+
+def window_picture(name, inside=(0, 0), display=None):
+    """The screen position of the picture at `inside` in the visible window named `name`."""
+    geometry = window_geometry(name, display)
+    return (geometry[0] + inside[0], geometry[1] + inside[1]) if geometry else None
 
 
 class CommandTarget:
@@ -276,22 +260,10 @@ class WineTarget(CommandTarget):
             return where
         if self.process.poll() is not None:
             return super().picture()
-        env = dict(os.environ, DISPLAY=self.display)
-        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^TIVA$"],
-                             capture_output=True, text=True, env=env).stdout.split()
-        if not ids:
+        geometry = window_geometry("TIVA", self.display)
+        if not geometry:
             return None
-        info = subprocess.run(["xwininfo", "-id", ids[0]], capture_output=True, text=True,
-                              env=env).stdout
-        values = {}
-        for line in info.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        try:
-            x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-            w, h = int(values["Width"]), int(values["Height"])
-        except (KeyError, ValueError):
-            return None
+        x, y, w, h = geometry
         if w < PICTURE[0] or h < PICTURE[1]:
             return None
         border = (w - PICTURE[0]) // 2

@@ -1,8 +1,10 @@
 // Frame director: every frame reads the music clock once, refreshes the band levels,
-// draws the one scene that the clock selects, reports a GL error and swaps.
+// draws the one scene that the clock selects, reports a GL error, swaps, and tells the
+// sound layer how long the frame took to show.
 
 #include <GL/freeglut.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "render/render.h"
 #include "scenes/scenes.h"
 #include "shell/shell.h"
+#include "sound/fsound.h"
 #include "sound/sound.h"
 
 // ---------------------------------------------------------------------------------------
@@ -41,8 +44,13 @@ void display_frame()
     if (music_has_ended())
         exit(0);
 
-    render_frame(beat_time()); // one clock reading serves the whole frame
+    // one clock reading serves the whole frame; the sound layer is told how long the frame
+    // took from it to the screen, and reads the clock that far ahead for the frames to come
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point read_at = Clock::now();
+    render_frame(beat_time());
     glutSwapBuffers();
+    fsound_frame_shown(std::chrono::duration<double, std::milli>(Clock::now() - read_at).count());
     glutPostRedisplay();
 }
 

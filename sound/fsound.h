@@ -73,11 +73,21 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT* dsp
 signed char FSOUND_SetPaused(int channel, signed char paused);
 
 // Milliseconds of the stream heard so far: never backwards, never ahead of what was handed
-// to the device, smooth between device callbacks. 0 for a null or unplayed stream.
+// to the device but by fsound_frame_shown's look-ahead, smooth between device callbacks.
+// 0 for a null or unplayed stream.
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
-// 512 magnitudes (0..1, lowest frequency first) of the 1024 samples being heard now. Never
-// null: zeros before playback, after a failed start, after the end, or with the unit off.
+// 512 magnitudes (0..1, lowest frequency first) of the 1024 samples being heard now (looked
+// ahead as the play position is). Never null: zeros before playback, after a failed start,
+// after the end, or with the unit off.
 float* FSOUND_DSP_GetSpectrum();
+
+// Not an FSOUND call: the program tells the layer when its frames show. A frame that read
+// the clock `ms` milliseconds ago is now on the screen; from then on the clock looks ahead
+// by about that long (followed slowly), so that each frame is drawn for the music heard
+// when it shows. The spectrum looks ahead with it; the end of the music still comes when
+// its last sample is heard. The page's layer measures when its frames show by itself and
+// takes no notice.
+void fsound_frame_shown(double ms);
 
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream);
 void FSOUND_Close();

@@ -6,7 +6,7 @@
 //   the output's thread only takes from the ring (live_take), which keeps a history of what
 //   was handed on for the spectrum, and stamps the position clock (live_publish);
 //   the main thread reads the clock and the spectrum.
-#include "sound/fsound.h"
+#include "sound/fsound_layer.h"
 #include "sound/live_output.h"
 #include "sound/ogg_memory.h"
 #include "sound/spectrum.h"
@@ -31,10 +31,12 @@ constexpr int DECODE_FRAMES = 2048;        // frames the stream thread moves per
 constexpr int MAX_FILE_CHANNELS = 8;
 constexpr int HISTORY_FRAMES = 32768;      // mono samples handed to the output, for the spectrum
 constexpr int STREAM_THREAD_SLEEP_MS = 10; // idle wait of the stream thread, ring full
-
-struct FSOUND_DSPUNIT {
-    std::atomic<bool> active;
-};
+// The frames' look-ahead (fsound_frame_shown) follows what they measure at a tenth of the
+// time passing: the clock then runs at most 10 % fast or slow while it adjusts. A frame
+// shown later than FRAME_AHEAD_MAX_MS after its reading (a machine far too slow for the
+// demo) is not followed further.
+constexpr double FRAME_AHEAD_RATE = 0.1;
+constexpr double FRAME_AHEAD_MAX_MS = 400.0;
 
 struct FSOUND_STREAM {
     OggMemoryReader reader;
@@ -43,8 +45,7 @@ struct FSOUND_STREAM {
     long rate;    // of the file
     SDL_AudioStream* converter; // file format -> device format, stream thread only
     bool input_over;            // the decoder has given its last frame
-    FSOUND_STREAMCALLBACK end_callback;
-    void* end_userdata;
+    StreamEnd end;
     SpectrumScale scale; // measured once when the stream is opened
 };
 
@@ -55,19 +56,11 @@ struct ClockStamp {
     std::atomic<int64_t> limit_frames; // the clock may run up to here before the next stamp
 };
 
-float fsound_version_override = 0.0f;
-const char* fsound_fallback_driver = "dummy";
 void (*fsound_probe_hook)() = nullptr;
-const float* fsound_spectrum_override = nullptr;
 
-static int last_error = FSOUND_ERR_NONE;
-static bool initialised = false;
-static bool exit_handler_registered = false;
 static const LiveOutput* output = nullptr; // the output in use, once initialised
 static int device_rate = 44100;
 
-static FSOUND_DSPUNIT fft_unit_record{{false}};
-static FSOUND_STREAM* playing = nullptr; // the stream on the channel; main thread writes
 static SDL_Thread* stream_thread = nullptr;
 static std::atomic<bool> stream_thread_stop{false};
 
@@ -86,6 +79,8 @@ static ClockStamp clock_stamp;
 
 static std::atomic<int64_t> reported_frames{0}; // highest position reported, keeps it monotonic
 static std::atomic<bool> stream_ended{false};   // end callback made: time holds, spectrum zeros
+static double frame_ahead_ms = 0.0;             // main thread: fsound_frame_shown's figure
+static int64_t frame_ahead_at_ns = 0;           // when it was last followed, 0 before
 
 static float spectrum[SPECTRUM_SIZE];
 static float spectrum_window[SPECTRUM_WINDOW];
@@ -128,6 +123,15 @@ static int64_t heard_frames_now()
     if (elapsed < 0) elapsed = 0;
     int64_t now = heard + elapsed * device_rate / 1000000000;
     return now < limit ? now : limit;
+}
+
+// Frames of the music that will be heard when a frame drawn now shows: it may be beyond
+// what the output holds yet (the ring holds it decoded), and it holds when the sound does.
+static int64_t shown_frames_now()
+{
+    int64_t heard = heard_frames_now();
+    if (heard == 0) return 0; // not started
+    return heard + static_cast<int64_t>(frame_ahead_ms * device_rate / 1000.0);
 }
 
 // Frames of the music (or, once it has all been taken, of the silent tail) moved from the
@@ -220,8 +224,8 @@ static int SDLCALL stream_thread_main(void* data)
         }
         if (heard_frames_now() >= total_frames.load(std::memory_order_acquire)) {
             stream_ended.store(true, std::memory_order_release);
-            if (stream->end_callback)
-                stream->end_callback(stream, nullptr, 0, stream->end_userdata);
+            if (stream->end.callback)
+                stream->end.callback(stream, nullptr, 0, stream->end.userdata);
             return 0;
         }
         SDL_Delay(1);
@@ -251,37 +255,18 @@ static void reset_playback_state()
     publish_clock(0, 0, 0);
     reported_frames.store(0);
     stream_ended.store(false);
+    frame_ahead_ms = 0.0;
+    frame_ahead_at_ns = 0;
     for (int i = 0; i < HISTORY_FRAMES; i++) history[i].store(0.0f, std::memory_order_relaxed);
-}
-
-// Runs at exit (Escape, end of music): no audio or stream thread may outlive main's statics.
-static void close_at_exit()
-{
-    FSOUND_Close();
 }
 
 // ---------------------------------------------------------------------------------------
 // Functions
 
-float FSOUND_GetVersion()
-{
-    return fsound_version_override > 0.0f ? fsound_version_override : FSOUND_LAYER_VERSION;
-}
-
-signed char FSOUND_SetOutput(int)
-{
-    return 1;
-}
-
-signed char FSOUND_SetDriver(int)
-{
-    return 1;
-}
-
 signed char FSOUND_Init(int mix_rate, int, unsigned int)
 {
-    if (initialised) {
-        last_error = FSOUND_ERR_BUSY;
+    if (fsound_initialised) {
+        fsound_last_error = FSOUND_ERR_BUSY;
         return 0;
     }
     output = nullptr;
@@ -293,43 +278,26 @@ signed char FSOUND_Init(int mix_rate, int, unsigned int)
         }
     }
     if (!output) {
-        last_error = FSOUND_ERR_INIT;
+        fsound_last_error = FSOUND_ERR_INIT;
         return 0;
     }
-    initialised = true;
-    last_error = FSOUND_ERR_NONE;
-    if (!exit_handler_registered) {
-        std::atexit(close_at_exit);
-        exit_handler_registered = true;
-    }
+    fsound_init_done();
     return 1;
-}
-
-int FSOUND_GetError()
-{
-    return last_error;
 }
 
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int length)
 {
-    if (!initialised) {
-        last_error = FSOUND_ERR_UNINITIALIZED;
-        return nullptr;
-    }
-    if (!(mode & FSOUND_LOADMEMORY) || !data || length < 0) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return nullptr;
-    }
+    if (!fsound_open_arguments_valid(data, mode, length)) return nullptr;
     FSOUND_STREAM* stream = static_cast<FSOUND_STREAM*>(std::calloc(1, sizeof(FSOUND_STREAM)));
     if (!stream) {
-        last_error = FSOUND_ERR_MEMORY;
+        fsound_last_error = FSOUND_ERR_MEMORY;
         return nullptr;
     }
     stream->reader.data = reinterpret_cast<const unsigned char*>(data);
     stream->reader.size = static_cast<size_t>(length);
     if (open_ogg_memory(&stream->reader, &stream->file) != 0) {
         std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
+        fsound_last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
     // links of another shape, rates no output resamples sanely, more channels than the
@@ -338,7 +306,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
     if (!ogg_links_playable(&stream->file) || info->channels > MAX_FILE_CHANNELS) {
         ov_clear(&stream->file);
         std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
+        fsound_last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
     stream->channels = info->channels;
@@ -349,7 +317,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
     if (!stream->converter) { // a channel count or rate SDL cannot convert
         ov_clear(&stream->file);
         std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
+        fsound_last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
     // measured in a child: a decoder that crashes on these bytes would crash playback too
@@ -358,84 +326,37 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int l
         SDL_FreeAudioStream(stream->converter);
         ov_clear(&stream->file);
         std::free(stream);
-        last_error = FSOUND_ERR_FILE_FORMAT;
+        fsound_last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
-    last_error = FSOUND_ERR_NONE;
+    fsound_last_error = FSOUND_ERR_NONE;
     return stream;
-}
-
-signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
-                                         void* userdata)
-{
-    if (!stream || stream == playing) { // the stream thread reads these while it plays
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    stream->end_callback = callback;
-    stream->end_userdata = userdata;
-    return 1;
-}
-
-signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK, void*)
-{
-    if (!stream || stream == playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    return 1; // Ogg Vorbis streams carry no sync points: the callback would never be called
-}
-
-FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit()
-{
-    return &fft_unit_record;
-}
-
-signed char FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, signed char active)
-{
-    if (unit != &fft_unit_record) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    unit->active.store(active != 0);
-    return 1;
 }
 
 int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, signed char paused)
 {
-    if (!initialised) {
-        last_error = FSOUND_ERR_UNINITIALIZED;
-        return -1;
-    }
-    if (!stream || (channel != FSOUND_FREE && channel != 0)) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return -1;
-    }
-    if (playing) { // one channel: the layer plays one stream
-        last_error = FSOUND_ERR_CHANNEL_ALLOC;
-        return -1;
-    }
+    if (!fsound_play_arguments_valid(channel, stream)) return -1;
     output->set_paused(true);
     reset_playback_state();
-    playing = stream;
+    fsound_playing = stream;
     // a first ring-full before the device starts, so playback does not open on an underrun
     for (int i = 0; i < RING_FRAMES / DECODE_FRAMES && decode_step(stream); i++) {
     }
     stream_thread = SDL_CreateThread(stream_thread_main, "fsound stream", stream);
     if (!stream_thread) {
-        playing = nullptr;
-        last_error = FSOUND_ERR_PLAY;
+        fsound_playing = nullptr;
+        fsound_last_error = FSOUND_ERR_PLAY;
         return -1;
     }
     if (!paused) output->set_paused(false);
-    last_error = FSOUND_ERR_NONE;
+    fsound_last_error = FSOUND_ERR_NONE;
     return 0;
 }
 
 signed char FSOUND_SetPaused(int channel, signed char paused)
 {
-    if (!initialised || channel != 0 || !playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
+    if (!fsound_initialised || channel != 0 || !fsound_playing) {
+        fsound_last_error = FSOUND_ERR_INVALID_PARAM;
         return 0;
     }
     output->set_paused(paused != 0);
@@ -444,8 +365,8 @@ signed char FSOUND_SetPaused(int channel, signed char paused)
 
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 {
-    if (!stream || stream != playing) return 0;
-    int64_t frames = heard_frames_now();
+    if (!stream || stream != fsound_playing) return 0;
+    int64_t frames = shown_frames_now();
     int64_t total = total_frames.load(std::memory_order_acquire);
     if (total >= 0 && frames > total) frames = total;
     int64_t reported = reported_frames.load(std::memory_order_relaxed);
@@ -458,35 +379,43 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 
 float* FSOUND_DSP_GetSpectrum()
 {
-    if (fsound_spectrum_override) {
-        std::memcpy(spectrum, fsound_spectrum_override, sizeof spectrum);
-        return spectrum;
-    }
-    if (!playing || !fft_unit_record.active.load() || stream_ended.load()) {
-        std::memset(spectrum, 0, sizeof spectrum);
-        return spectrum;
-    }
-    // the 1024 samples that end at the frame being heard now
-    int64_t end = heard_frames_now();
+    if (fsound_spectrum_without_music(stream_ended.load(), spectrum)) return spectrum;
+    // the 1024 samples that end at the frame heard when this picture shows, as far as
+    // they have been handed on
+    int64_t end = shown_frames_now();
+    int64_t handed = handed_frames.load(std::memory_order_acquire);
+    if (end > handed) end = handed;
     for (int i = 0; i < SPECTRUM_WINDOW; i++) {
         int64_t frame = end - SPECTRUM_WINDOW + i;
         spectrum_window[i] =
             frame < 0 ? 0.0f : history[frame % HISTORY_FRAMES].load(std::memory_order_relaxed);
     }
-    compute_spectrum(spectrum_window, playing->scale, spectrum);
+    compute_spectrum(spectrum_window, fsound_playing->scale, spectrum);
     return spectrum;
+}
+
+void fsound_frame_shown(double ms)
+{
+    double target = ms < 0.0 ? 0.0 : ms > FRAME_AHEAD_MAX_MS ? FRAME_AHEAD_MAX_MS : ms;
+    int64_t now = monotonic_ns();
+    double step = frame_ahead_at_ns == 0
+                      ? 0.0
+                      : FRAME_AHEAD_RATE * static_cast<double>(now - frame_ahead_at_ns) / 1e6;
+    frame_ahead_at_ns = now;
+    double change = target - frame_ahead_ms;
+    frame_ahead_ms += change > step ? step : change < -step ? -step : change;
 }
 
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
 {
     if (!stream) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
+        fsound_last_error = FSOUND_ERR_INVALID_PARAM;
         return 0;
     }
-    if (stream == playing) {
+    if (stream == fsound_playing) {
         stop_stream_thread();
         if (output) output->set_paused(true); // waits for a take in progress
-        playing = nullptr;
+        fsound_playing = nullptr;
         reset_playback_state();
     }
     SDL_FreeAudioStream(stream->converter);
@@ -498,21 +427,21 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
 void FSOUND_Close()
 {
     stop_stream_thread();
-    if (playing) {
+    if (fsound_playing) {
         if (output) output->set_paused(true);
-        FSOUND_STREAM* stream = playing;
-        playing = nullptr;
+        FSOUND_STREAM* stream = fsound_playing;
+        fsound_playing = nullptr;
         FSOUND_Stream_Close(stream);
     }
-    if (!initialised) return;
+    if (!fsound_initialised) return;
     output->close(); // joins the output's thread
     output = nullptr;
-    initialised = false;
+    fsound_initialised = false;
 }
 
 int fsound_handed_ms()
 {
-    if (!playing) return 0;
+    if (!fsound_playing) return 0;
     return static_cast<int>(handed_frames.load(std::memory_order_acquire) * 1000 / device_rate);
 }
 
@@ -542,4 +471,9 @@ void live_publish(int64_t stamp_ns, int64_t heard, int64_t limit)
 int64_t live_monotonic_ns()
 {
     return monotonic_ns();
+}
+
+StreamEnd* fsound_stream_end(FSOUND_STREAM* stream)
+{
+    return &stream->end;
 }

@@ -5,7 +5,7 @@
 // decoded samples at the heard position, with the native layer's window, FFT size and
 // per-stream scale. The page owns the AudioContext (Module.tivaAudioContext), created in the
 // click that starts the demo, since browsers only let sound start after one.
-#include "sound/fsound.h"
+#include "sound/fsound_layer.h"
 #include "sound/sound.h"
 #include "sound/spectrum.h"
 #include "sound/ogg_memory.h"
@@ -14,8 +14,6 @@
 #include <emscripten/eventloop.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -24,31 +22,17 @@
 
 constexpr double END_WATCH_MS = 10.0; // how often the end of the music is looked for
 
-struct FSOUND_DSPUNIT {
-    bool active;
-};
-
 struct FSOUND_STREAM {
     DecodedAudio audio;      // interleaved; released once the page holds its copy
     std::vector<float> mono; // the mono mix the spectrum is taken from
     int64_t frames;          // sample frames in the music
     int rate;                // of the file
-    FSOUND_STREAMCALLBACK end_callback;
-    void* end_userdata;
+    StreamEnd end;
     SpectrumScale scale; // measured once when the stream is opened
 };
 
-float fsound_version_override = 0.0f;
-const char* fsound_fallback_driver = "dummy";
-const float* fsound_spectrum_override = nullptr;
-
-static int last_error = FSOUND_ERR_NONE;
-static bool initialised = false;
-static bool exit_handler_registered = false;
 static bool silent = false;   // no audio context: a wall clock stands in for the music
 static double silent_start_ms = -1.0; // wall clock at the start of silent playback
-static FSOUND_DSPUNIT fft_unit_record{false};
-static FSOUND_STREAM* playing = nullptr;
 static bool started = false;
 static bool stream_ended = false;
 static long end_watch = 0;       // interval id, 0 when none
@@ -227,6 +211,12 @@ EM_JS(double, web_audio_heard_seconds, (), {
     return a.heard = Math.max(a.heard, a.offset + smooth - a.start + a.aheadNow());
 });
 
+// Seconds the clock's last answer looked ahead of the sound (a.ahead), 0 while silent.
+EM_JS(double, web_audio_ahead_seconds, (), {
+    var a = Module.tivaAudio;
+    return a && a.started && !a.silent ? a.ahead : 0;
+});
+
 // ---------------------------------------------------------------------------------------
 // Helpers
 
@@ -272,34 +262,37 @@ static FSOUND_STREAM* take_predecoded(const unsigned char* bytes, size_t size)
     return stream;
 }
 
-// Sample frames of the music heard now, 0 .. frames.
+// Seconds of the music the clock gives now: heard, and looked ahead by the time until a
+// frame drawn now shows.
+static double clock_seconds_now()
+{
+    return silent ? (emscripten_get_now() - silent_start_ms) / 1000.0
+                  : web_audio_heard_seconds();
+}
+
+// Sample frames of the music the clock gives now, 0 .. frames.
 static int64_t heard_frames_now()
 {
-    if (!playing || !started) return 0;
-    double seconds = silent ? (emscripten_get_now() - silent_start_ms) / 1000.0
-                            : web_audio_heard_seconds();
-    int64_t frames = static_cast<int64_t>(seconds * playing->rate);
+    if (!fsound_playing || !started) return 0;
+    int64_t frames = static_cast<int64_t>(clock_seconds_now() * fsound_playing->rate);
     if (frames < 0) frames = 0;
-    if (frames > playing->frames) frames = playing->frames;
+    if (frames > fsound_playing->frames) frames = fsound_playing->frames;
     return frames;
 }
 
 // The native layer's stream thread watches for the last sample to be heard; here a timer
-// of the page does, and makes the end callback once.
+// of the page does, and makes the end callback once. It goes by the sound alone: the
+// picture's look-ahead would end the music before its last beat is heard.
 static void watch_end(void*)
 {
-    if (!playing || stream_ended) return;
-    if (heard_frames_now() < playing->frames) return;
+    if (!fsound_playing || stream_ended || !started) return;
+    double heard = clock_seconds_now() - web_audio_ahead_seconds();
+    if (heard * fsound_playing->rate < static_cast<double>(fsound_playing->frames)) return;
     stream_ended = true;
     emscripten_clear_interval(end_watch);
     end_watch = 0;
-    if (playing->end_callback) playing->end_callback(playing, nullptr, 0, playing->end_userdata);
-}
-
-// Runs at exit (Escape, end of music): the page's music stops with the program.
-static void close_at_exit()
-{
-    FSOUND_Close();
+    const StreamEnd& end = fsound_playing->end;
+    if (end.callback) end.callback(fsound_playing, nullptr, 0, end.userdata);
 }
 
 static void stop_playback()
@@ -307,7 +300,7 @@ static void stop_playback()
     if (end_watch) emscripten_clear_interval(end_watch);
     end_watch = 0;
     if (!silent) web_audio_stop();
-    playing = nullptr;
+    fsound_playing = nullptr;
     started = false;
     stream_ended = false;
     reported_frames = 0;
@@ -316,27 +309,12 @@ static void stop_playback()
 // ---------------------------------------------------------------------------------------
 // Functions
 
-float FSOUND_GetVersion()
-{
-    return fsound_version_override > 0.0f ? fsound_version_override : FSOUND_LAYER_VERSION;
-}
-
-signed char FSOUND_SetOutput(int)
-{
-    return 1;
-}
-
-signed char FSOUND_SetDriver(int)
-{
-    return 1;
-}
-
 // The mix rate is the context's own; the music buffer keeps the file's rate and the
 // context resamples it.
 signed char FSOUND_Init(int, int, unsigned int)
 {
-    if (initialised) {
-        last_error = FSOUND_ERR_BUSY;
+    if (fsound_initialised) {
+        fsound_last_error = FSOUND_ERR_BUSY;
         return 0;
     }
     silent = !web_audio_open();
@@ -347,92 +325,28 @@ signed char FSOUND_Init(int, int, unsigned int)
         std::printf("No sound device: the music plays silently\n");
         std::fflush(stdout);
     }
-    initialised = true;
-    last_error = FSOUND_ERR_NONE;
-    if (!exit_handler_registered) {
-        std::atexit(close_at_exit);
-        exit_handler_registered = true;
-    }
+    fsound_init_done();
     return 1;
-}
-
-int FSOUND_GetError()
-{
-    return last_error;
 }
 
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* data, unsigned int mode, int length)
 {
-    if (!initialised) {
-        last_error = FSOUND_ERR_UNINITIALIZED;
-        return nullptr;
-    }
-    if (!(mode & FSOUND_LOADMEMORY) || !data || length < 0) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return nullptr;
-    }
+    if (!fsound_open_arguments_valid(data, mode, length)) return nullptr;
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(data);
     size_t size = static_cast<size_t>(length);
     FSOUND_STREAM* stream = take_predecoded(bytes, size);
     if (!stream) { // empty, truncated, not Ogg Vorbis, a decoder fault, or no memory for it
-        last_error = FSOUND_ERR_FILE_FORMAT;
+        fsound_last_error = FSOUND_ERR_FILE_FORMAT;
         return nullptr;
     }
-    last_error = FSOUND_ERR_NONE;
+    fsound_last_error = FSOUND_ERR_NONE;
     return stream;
-}
-
-signed char FSOUND_Stream_SetEndCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK callback,
-                                         void* userdata)
-{
-    if (!stream || stream == playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    stream->end_callback = callback;
-    stream->end_userdata = userdata;
-    return 1;
-}
-
-signed char FSOUND_Stream_SetSynchCallback(FSOUND_STREAM* stream, FSOUND_STREAMCALLBACK, void*)
-{
-    if (!stream || stream == playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    return 1; // Ogg Vorbis streams carry no sync points: the callback would never be called
-}
-
-FSOUND_DSPUNIT* FSOUND_DSP_GetFFTUnit()
-{
-    return &fft_unit_record;
-}
-
-signed char FSOUND_DSP_SetActive(FSOUND_DSPUNIT* unit, signed char active)
-{
-    if (unit != &fft_unit_record) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
-    unit->active = active != 0;
-    return 1;
 }
 
 int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, signed char paused)
 {
-    if (!initialised) {
-        last_error = FSOUND_ERR_UNINITIALIZED;
-        return -1;
-    }
-    if (!stream || (channel != FSOUND_FREE && channel != 0)) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
-        return -1;
-    }
-    if (playing) { // one channel: the layer plays one stream
-        last_error = FSOUND_ERR_CHANNEL_ALLOC;
-        return -1;
-    }
-    playing = stream;
+    if (!fsound_play_arguments_valid(channel, stream)) return -1;
+    fsound_playing = stream;
     started = false;
     stream_ended = false;
     reported_frames = 0;
@@ -443,14 +357,14 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, si
     }
     if (!paused) FSOUND_SetPaused(0, 0);
     end_watch = emscripten_set_interval(watch_end, END_WATCH_MS, nullptr);
-    last_error = FSOUND_ERR_NONE;
+    fsound_last_error = FSOUND_ERR_NONE;
     return 0;
 }
 
 signed char FSOUND_SetPaused(int channel, signed char paused)
 {
-    if (!initialised || channel != 0 || !playing) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
+    if (!fsound_initialised || channel != 0 || !fsound_playing) {
+        fsound_last_error = FSOUND_ERR_INVALID_PARAM;
         return 0;
     }
     if (!started && !paused) {
@@ -465,7 +379,7 @@ signed char FSOUND_SetPaused(int channel, signed char paused)
 
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 {
-    if (!stream || stream != playing) return 0;
+    if (!stream || stream != fsound_playing) return 0;
     int64_t frames = heard_frames_now();
     if (frames < reported_frames) frames = reported_frames;
     reported_frames = frames;
@@ -474,49 +388,48 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 
 float* FSOUND_DSP_GetSpectrum()
 {
-    if (fsound_spectrum_override) {
-        std::memcpy(spectrum, fsound_spectrum_override, sizeof spectrum);
-        return spectrum;
-    }
-    if (!playing || !fft_unit_record.active || stream_ended) {
-        std::memset(spectrum, 0, sizeof spectrum);
-        return spectrum;
-    }
+    if (fsound_spectrum_without_music(stream_ended, spectrum)) return spectrum;
     // the 1024 samples that end at the frame being heard now
     int64_t end = heard_frames_now();
     for (int i = 0; i < SPECTRUM_WINDOW; i++) {
         int64_t frame = end - SPECTRUM_WINDOW + i;
-        spectrum_window[i] = frame < 0 ? 0.0f : playing->mono[static_cast<size_t>(frame)];
+        spectrum_window[i] = frame < 0 ? 0.0f : fsound_playing->mono[static_cast<size_t>(frame)];
     }
-    compute_spectrum(spectrum_window, playing->scale, spectrum);
+    compute_spectrum(spectrum_window, fsound_playing->scale, spectrum);
     return spectrum;
+}
+
+// The page knows when its frames show (Element Timing, web_audio_add_presentation); when a
+// swap returns tells nothing there.
+void fsound_frame_shown(double)
+{
 }
 
 signed char FSOUND_Stream_Close(FSOUND_STREAM* stream)
 {
     if (!stream) {
-        last_error = FSOUND_ERR_INVALID_PARAM;
+        fsound_last_error = FSOUND_ERR_INVALID_PARAM;
         return 0;
     }
-    if (stream == playing) stop_playback();
+    if (stream == fsound_playing) stop_playback();
     delete stream;
     return 1;
 }
 
 void FSOUND_Close()
 {
-    if (playing) {
-        FSOUND_STREAM* stream = playing;
+    if (fsound_playing) {
+        FSOUND_STREAM* stream = fsound_playing;
         stop_playback();
         delete stream;
     }
-    initialised = false;
+    fsound_initialised = false;
 }
 
 int fsound_handed_ms()
 {
-    if (!playing || !started) return 0;
-    return static_cast<int>(heard_frames_now() * 1000 / playing->rate);
+    if (!fsound_playing || !started) return 0;
+    return static_cast<int>(heard_frames_now() * 1000 / fsound_playing->rate);
 }
 
 const char* fsound_output_name()
@@ -563,5 +476,10 @@ extern "C" int tiva_web_music_ms()
 // that is the music time of the frame drawn last (the director reads the clock once a frame).
 extern "C" int tiva_web_frame_ms()
 {
-    return playing ? static_cast<int>(reported_frames * 1000 / playing->rate) : 0;
+    return fsound_playing ? static_cast<int>(reported_frames * 1000 / fsound_playing->rate) : 0;
+}
+
+StreamEnd* fsound_stream_end(FSOUND_STREAM* stream)
+{
+    return &stream->end;
 }

@@ -10,9 +10,7 @@ runs=${4:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/support/e2e.sh"
 make_work_dir end
-mkdir "$work/data"
-cp "$data"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-ins
-"$make_ogg" "$work/data/wobunmix.ogg" 1.0 2 44100 || exit 1
+short_music_data "$data" "$make_ogg" 1.0 || exit 1
 export SDL_AUDIODRIVER=dummy
 
 # Runs the demo once on the music in $work/data, answers No, and, when $1 is set, sleeps

@@ -14,9 +14,7 @@ MUSIC_SECONDS=4
 . "$SRC/tests/support/e2e.sh"
 
 make_work_dir hidden
-mkdir "$work/data"
-cp "$DATA"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-ins
-"$MAKE_OGG" "$work/data/wobunmix.ogg" "$MUSIC_SECONDS" 2 44100 || exit 1
+short_music_data "$DATA" "$MAKE_OGG" "$MUSIC_SECONDS" || exit 1
 export SDL_AUDIODRIVER=dummy
 
 # One run: answer No, let it draw for a second, unmap its window, wait for the end.

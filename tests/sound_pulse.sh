@@ -39,9 +39,7 @@ unset SDL_AUDIODRIVER PULSE_LATENCY_MSEC
 
 (cd "$(dirname "$test_program")" && "$test_program") || fail "the clock's tests"
 
-mkdir "$work/data"
-cp "$data"/*.jpg "$work/data/" 2>/dev/null # missing pictures only bring stand-ins
-"$make_ogg" "$work/data/wobunmix.ogg" 1.0 2 44100 || exit 1
+short_music_data "$data" "$make_ogg" 1.0 || exit 1
 clean=0
 i=1
 while [ "$i" -le "$runs" ]; do

@@ -133,9 +133,16 @@ TEST_F(PulseTest, PositionIsBehindWhatWasHandedByWhatTheServerHolds)
     ASSERT_TRUE(start_tone(4.0));
     ASSERT_STREQ(fsound_output_name(), "PulseAudio");
     while (FSOUND_Stream_GetTime(music_stream) < 500 && !music_has_ended()) sleep_ms(10);
-    double reported = server_latency_ms();
+    // pactl's figure is what the server holds at that instant, anywhere on the saw (one
+    // reading on a busy machine gave 40 ms of 200): the highest of a reading every 250 ms
+    double reported = -1.0;
+    double next_report = 0.0;
     std::vector<int> lags;
     while (FSOUND_Stream_GetTime(music_stream) < 2500 && !music_has_ended()) {
+        if (wall_seconds() >= next_report) {
+            reported = std::max(reported, server_latency_ms());
+            next_report = wall_seconds() + 0.25;
+        }
         Reading x = read_clock();
         lags.push_back(x.handed_ms - x.ms);
         sleep_ms(5);
@@ -150,6 +157,43 @@ TEST_F(PulseTest, PositionIsBehindWhatWasHandedByWhatTheServerHolds)
     ASSERT_GT(reported, 0.0) << "pactl list sink-inputs reported no latency";
     EXPECT_GT(reported, 100.0);
     EXPECT_NEAR(top, reported, 80.0) << "the server reports " << reported << " ms";
+}
+
+// Frames that take 100 ms to reach the screen: the clock reads that far ahead of the sound
+// heard, and never further.
+TEST_F(PulseTest, FramesShownLateReadTheClockAheadByTheirDelay)
+{
+    setenv("PULSE_LATENCY_MSEC", "200", 1);
+    ASSERT_TRUE(start_tone(4.0));
+    ASSERT_STREQ(fsound_output_name(), "PulseAudio");
+    double reported = -1.0;
+    double next_report = 0.0;
+    std::vector<Reading> r;
+    // the look-ahead follows at a tenth of the time passing: 100 ms within 1 s
+    double measure_from = wall_seconds() + 1.2;
+    while (FSOUND_Stream_GetTime(music_stream) < 3500 && !music_has_ended()) {
+        fsound_frame_shown(100.0);
+        if (wall_seconds() >= next_report) {
+            reported = std::max(reported, server_latency_ms());
+            next_report = wall_seconds() + 0.25;
+        }
+        if (wall_seconds() >= measure_from) r.push_back(read_clock());
+        sleep_ms(5);
+    }
+    ASSERT_GT(r.size(), 20u);
+    std::vector<int> lags;
+    for (size_t i = 0; i < r.size(); i++) {
+        if (i > 0) {
+            ASSERT_GE(r[i].ms, r[i - 1].ms) << i;
+        }
+        ASSERT_LE(r[i].ms, r[i].handed_ms + 100) << i;
+        lags.push_back(r[i].handed_ms - r[i].ms);
+    }
+    std::sort(lags.begin(), lags.end());
+    int top = lags[lags.size() * 9 / 10];
+    ASSERT_GT(reported, 100.0) << "pactl list sink-inputs reported no latency";
+    // read at the sound heard, the top of the saw would be what the server holds
+    EXPECT_LT(top, reported - 50.0) << "the server reports " << reported << " ms";
 }
 
 // A suspended sink plays nothing: the position holds, and runs on when the sink does.

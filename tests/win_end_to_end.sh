@@ -317,9 +317,16 @@ desktop_data=$(dirname "$CAPTURE")
 # beside tiva.exe: start names a program by its name in the current folder (with /unix, by
 # its path, it would start it in its own folder, away from data\)
 cp "$CAPTURE_EXE" "$app/"
+# still_exe SECONDS: tiva-capture.exe's still of that moment, into $app. Wine's start.exe
+# failed once in many runs with "ShellExecuteEx failed: Internal error" before the program
+# ran at all; that, and only that, is tried once more.
+still_exe()
+{
+    (cd "$app" && timeout 300 $WINE_START tiva-capture.exe --still "$1" \
+        --out "still_$1.png" >"$work/still.out" 2>&1)
+}
 for seconds in 12.5 30 47.5 66 88 96; do
-    (cd "$app" && timeout 300 $WINE_START tiva-capture.exe --still $seconds \
-        --out "still_$seconds.png" >"$work/still.out" 2>&1) ||
+    still_exe $seconds || { grep -q 'ShellExecuteEx failed' "$work/still.out" && still_exe $seconds; } ||
         fail "tiva-capture.exe --still $seconds: status $?: $(tail -n 3 "$work/still.out")"
     (cd "$desktop_data" && timeout 300 "$CAPTURE" --still $seconds --out "$work/desktop_$seconds.png" \
         >"$work/still.out" 2>&1) || fail "tiva-capture --still $seconds: $(tail -n 3 "$work/still.out")"

@@ -109,22 +109,29 @@ class Server:
 
 
 class SoundServer:
-    """A PulseAudio server with a null sink, private to one browser: its sound goes nowhere,
-    but the browser's audio clock runs as on a real device. self.env holds PULSE_SERVER."""
+    """A PulseAudio server with a null sink "nul", private to one program: its sound goes
+    nowhere, but the program's audio clock runs as on a real device. self.env holds
+    PULSE_SERVER, self.server its value, self.dir the server's own folder. `rate` sets the
+    sink's rate, `extra` adds lines to its start-up script, and with `log` it logs
+    verbosely to self.dir/log."""
 
-    def __init__(self):
+    def __init__(self, rate=None, extra="", log=False):
         self.dir = tempfile.mkdtemp(prefix="tiva-pulse-")
         socket_path = os.path.join(self.dir, "native")
         script = os.path.join(self.dir, "default.pa")
         with open(script, "w") as f:
             f.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n"
-                    "load-module module-null-sink sink_name=nul\n"
-                    "set-default-sink nul\n" % socket_path)
+                    "load-module module-null-sink sink_name=nul%s\n"
+                    "set-default-sink nul\n%s"
+                    % (socket_path, " rate=%d" % rate if rate else "", extra))
         env = dict(os.environ, HOME=self.dir, XDG_RUNTIME_DIR=self.dir,
                    XDG_CONFIG_HOME=self.dir)
+        env.pop("PULSE_LATENCY_MSEC", None)  # the server's own, not its clients'
+        logging = (["-vvv", "--log-target=file:" + os.path.join(self.dir, "log")] if log
+                   else ["--log-target=stderr"])
         self.process = subprocess.Popen(
             [find_program(["pulseaudio"], "pulseaudio"), "--system=false", "-n", "-F", script,
-             "--exit-idle-time=-1", "--daemonize=no", "--disallow-exit", "--log-target=stderr"],
+             "--exit-idle-time=-1", "--daemonize=no", "--disallow-exit"] + logging,
             env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         deadline = time.time() + 20
@@ -133,7 +140,8 @@ class SoundServer:
                 self.close()
                 raise SystemExit("the PulseAudio null sink did not start")
             time.sleep(0.05)
-        self.env = {"PULSE_SERVER": "unix:" + socket_path}
+        self.server = "unix:" + socket_path
+        self.env = {"PULSE_SERVER": self.server}
 
     def close(self):
         if self.process.poll() is None:

@@ -15,6 +15,15 @@ make_work_dir()
     trap 'exit 1' INT TERM
 }
 
+# short_music_data <pictures folder> <make_ogg> <seconds>: $work/data with the folder's
+# pictures (a missing one only brings its stand-in) and a music of that many seconds.
+short_music_data()
+{
+    mkdir "$work/data"
+    cp "$1"/*.jpg "$work/data/" 2>/dev/null
+    "$2" "$work/data/wobunmix.ogg" "$3" 2 44100
+}
+
 # start_demo <program> <folder> <seconds> <stdout file> <stderr file> [argument...]
 # Starts the program in the background from folder, ended by timeout after that many seconds
 # (status 124), its streams in the two files (one file when both name the same); sets pid.
