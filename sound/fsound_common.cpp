@@ -68,6 +68,15 @@ bool fsound_play_arguments_valid(int channel, FSOUND_STREAM* stream)
     return true;
 }
 
+bool fsound_pause_arguments_valid(int channel)
+{
+    if (!fsound_initialised || channel != 0 || !fsound_playing) {
+        fsound_last_error = FSOUND_ERR_INVALID_PARAM;
+        return false;
+    }
+    return true;
+}
+
 bool fsound_spectrum_without_music(bool ended, float* spectrum)
 {
     if (fsound_spectrum_override) {

@@ -33,6 +33,8 @@ bool fsound_open_arguments_valid(const char* data, unsigned int mode, int length
 // FSOUND_Stream_PlayEx's arguments: initialised, a stream, channel 0 or any, and the one
 // channel free; false with the error set.
 bool fsound_play_arguments_valid(int channel, FSOUND_STREAM* stream);
+// FSOUND_SetPaused's arguments: initialised, and channel 0 playing; false with the error set.
+bool fsound_pause_arguments_valid(int channel);
 // The spectrum FSOUND_DSP_GetSpectrum returns without taking one: the override's copy, or
 // zeros when nothing plays, the unit is off or the stream has ended. False when it must be
 // taken from the music.

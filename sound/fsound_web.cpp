@@ -363,10 +363,7 @@ int FSOUND_Stream_PlayEx(int channel, FSOUND_STREAM* stream, FSOUND_DSPUNIT*, si
 
 signed char FSOUND_SetPaused(int channel, signed char paused)
 {
-    if (!fsound_initialised || channel != 0 || !fsound_playing) {
-        fsound_last_error = FSOUND_ERR_INVALID_PARAM;
-        return 0;
-    }
+    if (!fsound_pause_arguments_valid(channel)) return 0;
     if (!started && !paused) {
         started = true;
         if (silent) silent_start_ms = emscripten_get_now();
