@@ -36,7 +36,7 @@ static pa_threaded_mainloop* loop = nullptr;
 static pa_context* context = nullptr;
 static pa_stream* stream = nullptr;
 static pa_time_event* top_up_timer = nullptr;
-static pa_sample_spec spec;
+static pa_sample_spec sample_format; // float stereo at the rate asked
 // Under the loop's lock:
 static bool running = false;       // frames are taken and the stream is uncorked
 static bool stream_used = false;   // the stream has had frames: a new play needs a new one
@@ -84,7 +84,7 @@ static void stamp_clock()
 {
     pa_usec_t usec = 0;
     if (pa_stream_get_time(stream, &usec) < 0) return; // no timing from the server yet
-    int64_t heard = static_cast<int64_t>(usec * spec.rate / 1000000);
+    int64_t heard = static_cast<int64_t>(usec * sample_format.rate / 1000000);
     live_publish(live_monotonic_ns(), heard, live_taken());
 }
 
@@ -153,14 +153,14 @@ static bool wait_until(Ready ready, Failed failed)
 // A new playback stream on the default sink, corked. Lock held.
 static bool connect_stream()
 {
-    stream = pa_stream_new(context, "TIVA", &spec, nullptr);
+    stream = pa_stream_new(context, "TIVA", &sample_format, nullptr);
     if (!stream) return false;
     pa_stream_set_state_callback(stream, on_stream_state, nullptr);
     pa_stream_set_write_callback(stream, on_write, nullptr);
     pa_stream_set_latency_update_callback(stream, on_latency_update, nullptr);
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TARGET_LATENCY_US, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(TARGET_LATENCY_US, &sample_format));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
@@ -222,9 +222,9 @@ static bool pulse_open(int* rate)
         pulse_close();
         return false;
     }
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = static_cast<uint32_t>(*rate);
-    spec.channels = LIVE_CHANNELS;
+    sample_format.format = PA_SAMPLE_FLOAT32NE;
+    sample_format.rate = static_cast<uint32_t>(*rate);
+    sample_format.channels = LIVE_CHANNELS;
     pa_context_set_state_callback(context, on_context_state, nullptr);
     pa_threaded_mainloop_lock(loop);
     bool ok = pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
