@@ -139,6 +139,22 @@ geometry_of()
 # Mean of the screen (0-255) within geometry $2 of screenshot $1.
 mean_of() { convert "$1" -crop "$2" +repage -format "%[fx:mean*255]" info:; }
 
+# lit_all_over <label> <png> <x> <y> <w> <h> <what>: the screen, taken now into png, shows a
+# frame lit all over the w x h area at (x, y): its top quarter as lit as its lower-left
+# 640x480, which a frame left at 640x480 leaves dark. Kept in TIVA_WIN_KEEP if set.
+lit_all_over()
+{
+    import -window root "$2"
+    corner=$(mean_of "$2" "640x480+$3+$(($4 + $6 - 480))")
+    top=$(mean_of "$2" "${5}x$(($6 / 4))+$3+$4")
+    if awk -v c="$corner" -v t="$top" 'BEGIN { exit !(c > 8 && t > 0.3 * c) }'; then
+        pass "$1: the frame fills $7 (top band $top, corner $corner)"
+    else
+        fail "$1: top band $top, corner $corner"
+    fi
+    [ -n "${TIVA_WIN_KEEP:-}" ] && cp "$2" "$TIVA_WIN_KEEP/"
+}
+
 # --- The question: Wine's MessageBoxA. Its caption is the box window's name, its text as the
 # box received it is in Wine's trace of the box, its question icon is blue at its left.
 WINEDEBUG=trace+msgbox wine_demo "$app" $LIMIT "$work/box.out"
@@ -293,18 +309,9 @@ for screen in 640x480 1024x768; do
     if [ "$geometry" = "0 0 $w $h" ]; then pass "Yes on $screen: window $1 covers the screen"
     else fail "Yes on $screen: window '$found'"; fi
     window=$2
-    # lit all over once the intro lights up: the top band as lit as the bottom-left 640x480
-    sleep 12
-    import -window root "$work/yes_$screen.png"
-    corner=$(mean_of "$work/yes_$screen.png" "640x480+0+$((h - 480))")
-    top=$(mean_of "$work/yes_$screen.png" "${w}x$((h / 4))+0+0")
-    if awk -v c="$corner" -v t="$top" 'BEGIN { exit !(c > 8 && t > 0.3 * c) }'; then
-        pass "Yes on $screen: the frame fills the screen (top band $top, corner $corner)"
-    else
-        fail "Yes on $screen: top band $top, corner $corner"
-    fi
+    sleep 12 # the intro lit up
+    lit_all_over "Yes on $screen" "$work/yes_$screen.png" 0 0 $w $h "the screen"
     escape_ends "$window" "Yes on $screen"
-    [ -n "${TIVA_WIN_KEEP:-}" ] && cp "$work/yes_$screen.png" "$TIVA_WIN_KEEP/"
 done
 
 # --- The demo's frames at fixed music times: tiva-capture.exe's stills against the desktop's
@@ -485,17 +492,8 @@ for dpi in 144 192; do
         window=$2
         crop="${w}x$h+$3+$4"
         sleep 12
-        import -window root "$work/scale_$dpi.png"
-        # lit all over: its top quarter as lit as its lower-left 640x480
-        corner=$(mean_of "$work/scale_$dpi.png" "640x480+$3+$(($4 + h - 480))")
-        top=$(mean_of "$work/scale_$dpi.png" "${w}x$((h / 4))+$3+$4")
-        if awk -v c="$corner" -v t="$top" 'BEGIN { exit !(c > 8 && t > 0.3 * c) }'; then
-            pass "at $((dpi * 100 / 96))%: the frame fills the window (top band $top, corner $corner)"
-        else
-            fail "at $((dpi * 100 / 96))%: top band $top, corner $corner"
-        fi
+        lit_all_over "at $((dpi * 100 / 96))%" "$work/scale_$dpi.png" $3 $4 $w $h "the window"
         escape_ends "$window" "at $((dpi * 100 / 96))%"
-        [ -n "${TIVA_WIN_KEEP:-}" ] && cp "$work/scale_$dpi.png" "$TIVA_WIN_KEEP/"
     else
         fail "at $((dpi * 100 / 96))%: no window within 180 s: $(tail -n 3 "$out")"
         kill $pid 2>/dev/null

@@ -283,6 +283,16 @@ def whole_music(page, url, work, capture, figures):
           "Escape ends the whole music's play")
 
 
+def draws_on_until_escape(page, message):
+    """The demo keeps drawing for 2 s (message gets the frame counts), then Escape ends it."""
+    before = page.evaluate("tiva.frames")
+    time.sleep(2)
+    after = page.evaluate("[tiva.state, tiva.frames]")
+    check(after[0] == "playing" and after[1] > before, message % (before, after[1]))
+    page.press_escape()
+    check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
+
+
 def short_music(page, url):
     check(click_play(page, url + "?short#music=short.ogg"), "the short music's page loads")
     check(page.wait_for("tiva.state == 'playing' && tiva.frames > 0", 30) is not None,
@@ -398,13 +408,7 @@ def bad_input(page, url, work):
     line = page.wait_for("tiva.notices.length && tiva.notices.join(' ')", 30)
     check(line == "Error! Unknown file format",
           "a damaged music file gives the desktop's lines: %r" % line)
-    before = page.evaluate("tiva.frames")
-    time.sleep(2)
-    after = page.evaluate("[tiva.state, tiva.frames]")
-    check(after[0] == "playing" and after[1] > before,
-          "and the demo goes on drawing (frames %d to %d)" % (before, after[1]))
-    page.press_escape()
-    check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
+    draws_on_until_escape(page, "and the demo goes on drawing (frames %d to %d)")
 
 
 # Pictures made to break a decoder, a few bytes over a valid one (tests/support makes the
@@ -495,13 +499,8 @@ def crafted_music(page, url):
     outcome = page.evaluate("tiva.decoderOutcomes[tiva.decoderOutcomes.length - 1]")
     check(line == "Error! Unknown file format" and re.search("divi|zero", outcome, re.I),
           "a music file that traps the decoder (%s) gives the desktop's lines: %r" % (outcome, line))
-    before = page.evaluate("tiva.frames")  # no music: its clock stands at 0, as the desktop's
-    time.sleep(2)
-    after = page.evaluate("[tiva.state, tiva.frames]")
-    check(after[0] == "playing" and after[1] > before,
-          "and the page answers, the demo drawing on (frames %d to %d)" % (before, after[1]))
-    page.press_escape()
-    check(page.wait_for("tiva.state != 'playing' && tiva.state", 15) == "ended", "Escape ends it")
+    # no music: its clock stands at 0, as the desktop's
+    draws_on_until_escape(page, "and the page answers, the demo drawing on (frames %d to %d)")
     check(click_play(page, url + "#music=granule_2p62.ogg"), "the page for a granule claim loads")
     seconds = page.wait_for("tiva.state == 'playing' && tiva.instance.tivaAudio &&"
                             " tiva.instance.tivaAudio.buffer && tiva.instance.tivaAudio.buffer.duration", 30)
