@@ -13,6 +13,10 @@
 # appeared for the moment the frame read its clock (a program that draws frame after frame
 # starts the next one as it shows the last): the clock's own error, without the drawing time,
 # which on a loaded machine under llvmpipe is most of the first figure.
+# Programs of ours also log each position they read (TIVA_CLOCK_LOG, a file in the run's
+# folder): "the clock against the sound" is then that position less the music the server
+# played at the same wall-clock time, the picture path left out entirely, and the frames'
+# look-ahead is given beside it.
 # Checks of the measure itself: `check-grab` (x11grab's stamps against a window mapped and
 # unmapped at logged times), `--loopback` (a known delay on the sound's side).
 #
@@ -203,6 +207,9 @@ def window_picture(name, inside=(0, 0), display=None):
 
 
 class CommandTarget:
+    # a file of the host as the target names it
+    host_path = staticmethod(lambda path: path)
+
     def __init__(self, name, command, cwd=None, window_name="TIVA", inside=(0, 0), region=None):
         self.name = name
         self.command = command
@@ -244,6 +251,9 @@ class WineTarget(CommandTarget):
         super().__init__("wine", ["wine", os.path.abspath(exe), "--window"], cwd=folder)
         self.prefix = prefix
         self.inside = None
+
+    # Wine's drive Z: is the host's root
+    host_path = staticmethod(lambda path: "Z:" + path.replace("/", "\\"))
 
     def start(self, env):
         env = dict(env, WINEPREFIX=self.prefix, WINEDEBUG="-all")
@@ -552,6 +562,27 @@ def picture_offsets(times, frames, refs, ref_first, leaves, now_music):
     return np.array(results).reshape(-1, 4)
 
 
+def clock_against_sound(path, smap, t0, skip):
+    """From the target's log of its position reads (wall-clock ns, the sound heard in ms, the
+    frames' look-ahead in ms): per read inside the recorded music, how far the sound the
+    server played then is beyond the position (ms, positive = the clock behind, the
+    picture late), and the look-ahead. None without a log."""
+    try:
+        rows = np.loadtxt(path, ndmin=2)
+    except (OSError, ValueError):
+        return None
+    if rows.size == 0 or rows.shape[1] < 3:
+        return None
+    rec, mus, _ = smap
+    wall = rows[:, 0] / 1e9
+    at = (wall - t0) * RATE
+    inside = (at >= rec.min()) & (at <= rec.max()) & (rows[:, 1] >= skip * 1000)
+    if inside.sum() < 10:
+        return None
+    played_ms = np.interp(at[inside], rec, mus) / RATE * 1000
+    return played_ms - rows[inside, 1], rows[inside, 2]
+
+
 # ---------------------------------------------------------------------------------------
 # One run
 
@@ -610,6 +641,15 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
             if sel.sum() >= 5:
                 per.append([round(float(a), 1), round(float(np.median(o[sel])), 1)])
         result["offset_by_5s"] = per
+    clock = clock_against_sound(os.path.join(work, "clock.log"), smap, t0, skip)
+    if clock is not None:
+        late, ahead = clock
+        result.update({
+            "clock_late_ms": round(float(np.median(late)), 1),
+            "clock_late_p10_ms": round(float(np.percentile(late, 10)), 1),
+            "clock_late_p90_ms": round(float(np.percentile(late, 90)), 1),
+            "look_ahead_ms": round(float(np.median(ahead)), 1),
+        })
     if loopback:
         late, t0_late, _ = read_sound(os.path.join(work, "late.nut"))
         lmap = sound_map(late.mean(axis=1), music)
@@ -643,6 +683,7 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
         env.pop("PULSE_LATENCY_MSEC", None)
         if latency is not None:
             env["PULSE_LATENCY_MSEC"] = str(latency)
+        env["TIVA_CLOCK_LOG"] = target.host_path(os.path.join(work, "clock.log"))
         loops = busy_loops(load)
         target.start(env)
         deadline = time.time() + 120
@@ -774,6 +815,9 @@ def summary_line(r):
             r["clock_offset_p90_ms"])
     else:
         line += "no picture matched"
+    if "clock_late_ms" in r:
+        line += "; the clock against the sound %+6.1f (p10 %+6.1f, p90 %+6.1f), look-ahead %.1f" % (
+            r["clock_late_ms"], r["clock_late_p10_ms"], r["clock_late_p90_ms"], r["look_ahead_ms"])
     line += "; %.1f pictures/s; gaps %.3f s (%d)" % (r["pictures_per_s"], r["gaps_s"], r["gaps"])
     if "loopback_ms" in r:
         line += "; loopback %.2f ms" % r["loopback_ms"]

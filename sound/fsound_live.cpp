@@ -85,6 +85,11 @@ static int64_t frame_ahead_at_ns = 0;           // when it was last followed, 0 
 static float spectrum[SPECTRUM_SIZE];
 static float spectrum_window[SPECTRUM_WINDOW];
 
+// TIVA_CLOCK_LOG names a file that gets a line per position read, for the sync measure:
+// the wall-clock time (ns since 1970) and the sound heard then and the frames' look-ahead
+// (both ms). Main thread; null when not asked for.
+static FILE* clock_log = nullptr;
+
 // ---------------------------------------------------------------------------------------
 // Helpers
 
@@ -281,6 +286,8 @@ signed char FSOUND_Init(int mix_rate, int, unsigned int)
         fsound_last_error = FSOUND_ERR_INIT;
         return 0;
     }
+    const char* log_path = std::getenv("TIVA_CLOCK_LOG");
+    if (log_path && *log_path && !clock_log) clock_log = std::fopen(log_path, "w");
     fsound_init_done();
     return 1;
 }
@@ -364,6 +371,15 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 {
     if (!stream || stream != fsound_playing) return 0;
     int64_t frames = shown_frames_now();
+    if (clock_log) {
+        int64_t wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        std::fprintf(clock_log, "%lld %.3f %.3f\n", static_cast<long long>(wall_ns),
+                     static_cast<double>(heard_frames_now()) * 1000.0 / device_rate,
+                     frame_ahead_ms);
+        std::fflush(clock_log); // the measure ends the program by a signal
+    }
     int64_t total = total_frames.load(std::memory_order_acquire);
     if (total >= 0 && frames > total) frames = total;
     int64_t reported = reported_frames.load(std::memory_order_relaxed);
@@ -433,6 +449,8 @@ void FSOUND_Close()
     if (!fsound_initialised) return;
     output->close(); // joins the output's thread
     output = nullptr;
+    if (clock_log) std::fclose(clock_log);
+    clock_log = nullptr;
     fsound_initialised = false;
 }
 
