@@ -43,7 +43,9 @@
 # left out at the start, default 4: the intro opens on still pictures); --load N busy loops
 # (sh -c 'while :; do :; done') during each run; --loopback: the sink's sound also goes
 # through module-loopback latency_msec=100 into a second null sink, recorded too: the
-# measure's check on a known delay; --json FILE: every run's figures.
+# measure's check on a known delay; --awake: a reader on the sink's monitor from the server's
+# start keeps the null sink from rendering 2 s ahead, so a stream plays as soon as it starts,
+# as on a sound card (see SoundServer); --json FILE: every run's figures.
 # Also printed per run: the silence gaps in the sound the server played (runs of digital
 # silence of 5 ms or more inside the music, less the music's own).
 #
@@ -141,16 +143,30 @@ class Display:
 
 class SoundServer(browser.SoundServer):
     """The private PulseAudio with its null sink "nul" at the music's rate, logging; with
-    loopback, also "late", fed from nul's monitor through module-loopback latency_msec=100."""
+    loopback, also "late", fed from nul's monitor through module-loopback latency_msec=100.
+    With awake, a reader of nul's monitor asks for 10 ms from the start: a null sink left
+    alone renders 2 s ahead at a time and, when a stream joins, rewinds only as far as the
+    stream's latency, so the stream waits up to 2 s before it plays (a sound card rewinds
+    or starts at once). A program that asks the server where its sound is does not mind;
+    one that counts time from its own start (Wine) does."""
 
-    def __init__(self, loopback=False):
+    def __init__(self, loopback=False, awake=False):
         extra = ("load-module module-null-sink sink_name=late rate=%d\n"
                  "load-module module-loopback source=nul.monitor sink=late "
                  "latency_msec=100 log_interval=2\n" % RATE) if loopback else ""
+        self.reader = None
         try:
             super().__init__(rate=RATE, extra=extra, log=True)
         except SystemExit as e:
             fail(str(e))
+        if awake:
+            env = dict(os.environ, PULSE_SERVER=self.server)
+            env.pop("PULSE_LATENCY_MSEC", None)
+            self.reader = subprocess.Popen(
+                [program("parec", "pulseaudio-utils"), "-d", "nul.monitor", "--raw",
+                 "--latency-msec=10"], env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True)
+            time.sleep(2.5)  # the block rendered before the reader came
         if loopback:
             # module-loopback starts some ms off its latency and steers towards it: measured
             # here, 106 ms at 5 s, 100.4 ms from about 30 s on
@@ -167,6 +183,10 @@ class SoundServer(browser.SoundServer):
         except OSError:
             pass
         return values
+
+    def close(self):
+        end_group(self.reader)
+        super().close()
 
     def sink_inputs(self):
         """pactl's view of the streams playing: each one's buffer and sink latency."""
@@ -667,11 +687,11 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
 
 def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopback=False,
             screen="800x600x24", music_path=None, keep=None, verbose=True,
-            keep_recording=None):
+            keep_recording=None, awake=False):
     """One recorded run of the target; a dict of figures (times in ms)."""
     music_path = music_path or os.path.join(build, "data", "wobunmix.ogg")
     display = Display(screen)
-    sound = SoundServer(loopback)
+    sound = SoundServer(loopback, awake)
     work = tempfile.mkdtemp(prefix="tiva-sync-")
     recorder = None
     loops = []
@@ -710,6 +730,7 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
         info = {"target": target.name,
                 "latency": latency if latency is not None else "default",
                 "load_busy_loops": load, "loadavg": round(load_avg, 2), "seconds": seconds,
+                "sink_awake": awake,
                 "sink_inputs": streams}
         if loopback:
             info["loopback_reported_ms"] = reported
@@ -805,8 +826,9 @@ def check_grab(screen="800x600x24"):
 
 
 def summary_line(r):
-    line = "%-8s latency %-7s load %d (loadavg %5.2f): " % (
-        r["target"], r["latency"], r["load_busy_loops"], r["loadavg"])
+    line = "%-8s latency %-7s load %d (loadavg %5.2f)%s: " % (
+        r["target"], r["latency"], r["load_busy_loops"], r["loadavg"],
+        ", sink awake" if r.get("sink_awake") else "")
     if "offset_ms" in r:
         line += ("offset %+6.1f ms (p10 %+6.1f, p90 %+6.1f, +-%.1f) over %d pictures; "
                  "at the clock's reading %+6.1f (p10 %+6.1f, p90 %+6.1f)") % (
@@ -842,6 +864,7 @@ def main():
     parser.add_argument("--skip", type=float, default=4.0)
     parser.add_argument("--load", type=int, default=0)
     parser.add_argument("--loopback", action="store_true")
+    parser.add_argument("--awake", action="store_true")
     parser.add_argument("--screen", default="800x600x24")
     parser.add_argument("--json")
     parser.add_argument("--keep", help="write each run's per-picture offsets to KEEP-N.txt")
@@ -904,7 +927,7 @@ def main():
                         if args.keep_recording else None)
                 results.append(measure(target, build, lat, args.seconds, args.skip, args.load,
                                        args.loopback, args.screen, keep=keep,
-                                       keep_recording=kept))
+                                       keep_recording=kept, awake=args.awake))
     finally:
         if prefix_dir:
             shutil.rmtree(prefix_dir, ignore_errors=True)
