@@ -6,6 +6,12 @@
 // up from the ring and stamps the clock. Only music (or its silent tail) is written: on an
 // underrun nothing is, and the endpoint's position, which counts the stream's frames
 // played, stops with it.
+// Under Wine (8.0, its PulseAudio driver) the position is not the sound heard: it is the
+// frames written less the padding, the padding going down a period at each tick of Wine's
+// own timer whatever the server has played, and the server may already have played frames
+// still counted as padding. Where the server runs short (its latency small, Wine's timer
+// late) it settles with all the padding played, the clock behind by the padding less the
+// server's buffer; so the buffer is kept small.
 #include "sound/live_output.h"
 
 #include <windows.h>
@@ -21,7 +27,9 @@
 // ---------------------------------------------------------------------------------------
 // Data
 
-constexpr REFERENCE_TIME BUFFER_100NS = 1000000; // 100 ms asked of the engine
+// 30 ms asked of the engine (it may give more: Wine gives three of its periods at least):
+// three 10 ms periods of the engine between the thread's wakes and a dry endpoint
+constexpr REFERENCE_TIME BUFFER_100NS = 300000;
 constexpr DWORD WAKE_MS = 10;                    // the thread looks at least this often
 constexpr int PERIODS_AHEAD = 3; // the clock runs on from a reading at most this many periods
 
