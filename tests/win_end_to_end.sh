@@ -503,7 +503,8 @@ if [ -S "$work/pulse/native" ]; then
     else
         fail "through WASAPI to PulseAudio: status $status, standard output: $said"
     fi
-    if grep -q 'Created input .*"TIVA"' "$work/pulse/log"; then
+    # Wine names the stream "audio stream #N" and the program by its window's title
+    if grep -q 'sink-input\.c: *application\.name = "TIVA"' "$work/pulse/log"; then
         pass "through WASAPI to PulseAudio: the server played the demo's stream"
     else
         fail "through WASAPI to PulseAudio: no stream of the demo's in the server's log"
