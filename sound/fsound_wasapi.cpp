@@ -11,9 +11,10 @@
 // own timer whatever the server has played, and the server may already have played frames
 // still counted as padding. Where the server runs short (its latency small, Wine's timer
 // late) it settles with all the padding played, the clock behind by the padding less the
-// server's buffer; so the padding is kept small while playing. And the clock runs from the
-// start whether the server plays or waits for its prebuffer: so the buffer is large, and
-// full when the stream starts, which is as much as any server asks before it plays.
+// server's buffer; so the buffer is kept small. (A large buffer, full at the start, lets a
+// server that waits for a large prebuffer play at once, but where the server starts late,
+// as PulseAudio's null sink may by up to 2 s, Wine's clock runs on through the wait: 0.7 s
+// ahead in one run.)
 #include "sound/live_output.h"
 
 #include <windows.h>
@@ -29,10 +30,9 @@
 // ---------------------------------------------------------------------------------------
 // Data
 
-constexpr REFERENCE_TIME BUFFER_100NS = 5000000; // 500 ms asked of the engine, full at a start
-// the padding kept while playing: three 10 ms periods of the engine between the thread's
-// wakes and a dry endpoint (more where the engine's period is longer)
-constexpr REFERENCE_TIME PLAYING_100NS = 300000;
+// 30 ms asked of the engine (it may give more: Wine gives three of its periods at least):
+// three 10 ms periods of the engine between the thread's wakes and a dry endpoint
+constexpr REFERENCE_TIME BUFFER_100NS = 300000;
 constexpr DWORD WAKE_MS = 10;                    // the thread looks at least this often
 constexpr int PERIODS_AHEAD = 3; // the clock runs on from a reading at most this many periods
 
@@ -42,7 +42,6 @@ static IAudioRenderClient* render = nullptr;
 static IAudioClock* audio_clock = nullptr;
 static HANDLE wake = nullptr;
 static UINT32 buffer_frames = 0;
-static UINT32 playing_frames = 0; // the padding kept while playing, at most buffer_frames
 static UINT64 clock_frequency = 0; // GetPosition's units per second
 static int stream_rate = 0;
 static int64_t period_frames = 0;  // the engine's period: how often the position moves at least
@@ -109,12 +108,12 @@ static void stamp_clock()
     live_publish(live_monotonic_ns() - age_ns, heard, limit < taken ? limit : taken);
 }
 
-// Writes up to `fill` frames of padding, as far as the ring has them. Under feeding.
-static void top_up(UINT32 fill)
+// Writes what the engine has room for, as far as the ring has it. Under feeding.
+static void top_up()
 {
     UINT32 padding = 0;
     if (FAILED(client->GetCurrentPadding(&padding))) return;
-    UINT32 room = padding < fill ? fill - padding : 0;
+    UINT32 room = buffer_frames - padding;
     if (room > 0) {
         BYTE* data = nullptr;
         if (SUCCEEDED(render->GetBuffer(room, &data))) {
@@ -133,7 +132,7 @@ static void feeder_main()
     while (!feeder_stop.load(std::memory_order_acquire)) {
         WaitForSingleObject(wake, WAKE_MS);
         std::lock_guard<std::mutex> lock(feeding);
-        if (running) top_up(playing_frames);
+        if (running) top_up();
     }
 }
 
@@ -211,9 +210,6 @@ static bool wasapi_open(int* rate)
     if (FAILED(client->GetDevicePeriod(&period, nullptr)) || period <= 0)
         period = 100000; // 10 ms, shared mode's usual period
     period_frames = static_cast<int64_t>(period) * stream_rate / 10000000;
-    int64_t playing = static_cast<int64_t>(PLAYING_100NS) * stream_rate / 10000000;
-    if (playing < 3 * period_frames) playing = 3 * period_frames;
-    playing_frames = playing < buffer_frames ? static_cast<UINT32>(playing) : buffer_frames;
     stamped_position = 0;
     stream_used = false;
     feeder = std::thread(feeder_main);
@@ -237,7 +233,7 @@ static void wasapi_set_paused(bool paused)
         stamped_position = 0;
     }
     running = true;
-    top_up(buffer_frames); // a whole buffer before the engine starts
+    top_up(); // a buffer's worth before the engine starts
     client->Start();
 }
 
