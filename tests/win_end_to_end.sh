@@ -509,8 +509,9 @@ if [ -S "$work/pulse/native" ]; then
     else
         fail "through WASAPI to PulseAudio: no stream of the demo's in the server's log"
     fi
-    # a line a reading: wall-clock ns, the position heard (ms), the frames' look-ahead (ms)
-    verdict=$(awk '{ if (NR > 1 && $2 < last) back++; last = $2 }
+    # a line a reading: wall-clock ns, the sound heard (ms), the frames' look-ahead (ms),
+    # the position returned (ms)
+    verdict=$(awk '{ if (NR > 1 && $4 < last) back++; last = $4 }
         END { printf "%d readings, %d backwards, the last at %.0f ms", NR, back, last }' \
         "$clock_log" 2>/dev/null)
     echo "through WASAPI to PulseAudio: $verdict"
