@@ -511,7 +511,7 @@ if [ -S "$work/pulse/native" ]; then
     fi
     # a line a reading: wall-clock ns, the sound heard (ms), the frames' look-ahead (ms),
     # the position returned (ms)
-    verdict=$(awk '{ if (NR > 1 && $4 < last) back++; last = $4 }
+    verdict=$(awk '{ ms = $4 + 0; if (NR > 1 && ms < last) back++; last = ms }
         END { printf "%d readings, %d backwards, the last at %.0f ms", NR, back, last }' \
         "$clock_log" 2>/dev/null)
     echo "through WASAPI to PulseAudio: $verdict"
