@@ -3,9 +3,11 @@
 #   bench/sync_measure.py [options] desktop|wine|command
 # One ffmpeg records, on one clock, the picture on a private Xvfb (x11grab, each grab stamped
 # with the wall clock when ffmpeg got it) and what a private PulseAudio null sink plays (its
-# monitor; the pulse input stamps each packet with the capture time less the source's latency,
-# which is when that sound left the server). Each picture on screen is matched to tiva-capture's
-# frames (frame k is the picture at music time k/60 s) and the sound to the music file, so:
+# monitor). The sound is placed on the sink's own timeline by BUILD/sync_marker, which plays a
+# faint marker every second into the same sink and logs when each played there; the monitor's
+# own stamps run late by part of the sink's buffer (--monitor-stamps uses them all the same).
+# Each picture on screen is matched to tiva-capture's frames (frame k is the picture at music
+# time k/60 s) and the sound to the music file, so:
 #   offset(m) = when the picture for music time m appears  -  when the sound of m leaves the server
 # positive = picture late. A picture "appears" halfway between the last grab without it and
 # the first with it. What a viewer sees adds the time until the next frame is shown.
@@ -14,7 +16,8 @@
 # starts the next one as it shows the last): the clock's own error, without the drawing time,
 # which on a loaded machine under llvmpipe is most of the first figure.
 # Checks of the measure itself: `check-grab` (x11grab's stamps against a window mapped and
-# unmapped at logged times), `--loopback` (a known delay on the sound's side).
+# unmapped at logged times), `check-sound` (a second stream's markers against its own
+# timeline), `--loopback` (a known delay on the sound's side).
 #
 # Targets (started after the recording, ended after it, each in a process group of its own):
 #   desktop   BUILD/tiva --window, run from BUILD (where data/ is)
@@ -27,8 +30,8 @@
 # with a null sink "nul") and, with --latency N, PULSE_LATENCY_MSEC=N.
 # From Python (the browser pages do this), import this file and call
 #   measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopback=False,
-#           screen="800x600x24")  -> a dict of figures (also printed as one line)
-# where build is the desktop build folder (tiva-capture and data/ for the reference), and
+#           screen="800x600x24", monitor_stamps=False)  -> a dict of figures (also printed)
+# where build is the desktop build folder (tiva-capture, sync_marker and data/), and
 # target has: name; start(env) (env: os.environ plus the variables above; start the program
 # in a process group of its own); picture() -> (x, y) of the 640x480 picture on the screen,
 # or None while it is not there yet (called every 0.1 s for up to 120 s); stop() (may be
@@ -43,7 +46,7 @@
 # Also printed per run: the silence gaps in the sound the server played (runs of digital
 # silence of 5 ms or more inside the music, less the music's own).
 #
-# Needs: ffmpeg, Xvfb, xdotool, xwininfo, pulseaudio, python3-numpy; tiva-capture in BUILD
+# Needs: ffmpeg, Xvfb, xdotool, xwininfo, pulseaudio, python3-numpy; tiva-capture and sync_marker in BUILD
 # (the reference frames are rendered once per build and kept in BUILD/sync-reference/).
 import argparse
 import ctypes
