@@ -100,9 +100,9 @@ EM_JS(int, web_audio_open, (), {
 //    runs smoothly between the audio callbacks, where the context's time moves in steps of
 //    a callback (23 ms with the "playback" buffer), and it came out 11 to 14 ms under
 //    outputLatency + baseLatency, which with the smoothing's lag had the picture 16 to 23 ms
-//    late on the sound; with it, the clock was within 1.2 ms of the sound heard (medians
-//    over a run) at the server's default and at 20 ms, but 10 ms ahead at 100 ms and 27
-//    ms at 200 ms, where the timestamp itself runs ahead of the sound (docs/browser.md).
+//    late on the sound; with it, the clock was within 2 ms of the sound heard (medians over
+//    a run, the sound placed on the sink's own timeline) at every latency the server was
+//    asked for, from 20 to 200 ms (docs/browser.md).
 //    The extrapolation stops STAMP_AGE_MAX_S after the last timestamp, so a stalled audio
 //    thread stops the clock. Before the first timestamp, outputLatency + baseLatency.
 //  - Firefox ESR 153: reading outputLatency can block the page's main thread for good: the
