@@ -6,10 +6,14 @@
 # fresh page whose new context plays a tone for a few seconds while it reads. A play whose
 # page does not answer within 15 s and then not within 90 s more counts as hung (the
 # browser is then started afresh); one that answers in the 90 s, as slow.
-#   bench_web_latency_read.py [--plays N] [--mode safe|every-frame] [--seconds S]
+#   bench_web_latency_read.py [--plays N] [--mode safe|late|every-frame|none] [--seconds S]
+#                             [--stacks DIR]
+# With --stacks, each hung play leaves in DIR the threads' stacks of every process of the
+# browser (gdb -batch -p PID), taken before the browser is ended: where each one waits.
 import argparse
 import os
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -54,11 +58,29 @@ document.getElementById("go").onclick = () => {
 """
 
 
+def save_stacks(engine, folder, play):
+    """gdb's backtrace of every thread of every process in the engine's process group."""
+    os.makedirs(folder, exist_ok=True)
+    for pid in sorted(int(p) for p in os.listdir("/proc") if p.isdigit()):
+        try:
+            if os.getpgid(pid) != engine.process.pid:
+                continue
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+        except (OSError, ProcessLookupError):
+            continue
+        trace = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt 30"],
+                               capture_output=True, text=True, errors="replace", timeout=120)
+        with open(os.path.join(folder, "play-%d-pid-%d.txt" % (play, pid)), "w") as f:
+            f.write(command + "\n" + trace.stdout)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--plays", type=int, default=30)
     ap.add_argument("--mode", default="safe", choices=("safe", "late", "every-frame", "none"))
     ap.add_argument("--seconds", type=float, default=4)
+    ap.add_argument("--stacks")
     args = ap.parse_args()
     signal.signal(signal.SIGTERM, lambda *a: sys.exit("ended by SIGTERM"))
     work = tempfile.mkdtemp(prefix="tiva-latency-read-")
@@ -108,6 +130,8 @@ def main():
                     continue
                 hung += 1
                 print("play %d: hung at %s (%s)" % (play + 1, step, e), flush=True)
+                if args.stacks:
+                    save_stacks(engine, args.stacks, play + 1)
                 engine.close()
                 engine = None
         print("%s: %d plays, %d hung, %d slow; reads per play %s; outputLatency %s ms; load %.1f"

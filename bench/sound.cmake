@@ -5,3 +5,8 @@ target_link_libraries(bench_sound PRIVATE tiva_core tiva_test_ogg tiva_scaffold)
 # and a file whose pages carry no position against the same file with them.
 add_executable(bench_sound_open ${PROJECT_SOURCE_DIR}/bench/bench_sound_open.cpp)
 target_link_libraries(bench_sound_open PRIVATE tiva_core tiva_test_ogg)
+# The sync measure's reference on a PulseAudio sink's own timeline (bench/sync_measure.py).
+if(PULSE_FOUND)
+    add_executable(sync_marker ${PROJECT_SOURCE_DIR}/bench/sync_marker.cpp)
+    target_link_libraries(sync_marker PRIVATE PkgConfig::PULSE)
+endif()

@@ -3,9 +3,11 @@
 #   bench/sync_measure.py [options] desktop|wine|command
 # One ffmpeg records, on one clock, the picture on a private Xvfb (x11grab, each grab stamped
 # with the wall clock when ffmpeg got it) and what a private PulseAudio null sink plays (its
-# monitor; the pulse input stamps each packet with the capture time less the source's latency,
-# which is when that sound left the server). Each picture on screen is matched to tiva-capture's
-# frames (frame k is the picture at music time k/60 s) and the sound to the music file, so:
+# monitor). The sound is placed on the sink's own timeline by BUILD/sync_marker, which plays a
+# faint marker every second into the same sink and logs when each played there; the monitor's
+# own stamps run late by part of the sink's buffer (--monitor-stamps uses them all the same).
+# Each picture on screen is matched to tiva-capture's frames (frame k is the picture at music
+# time k/60 s) and the sound to the music file, so:
 #   offset(m) = when the picture for music time m appears  -  when the sound of m leaves the server
 # positive = picture late. A picture "appears" halfway between the last grab without it and
 # the first with it. What a viewer sees adds the time until the next frame is shown.
@@ -18,7 +20,8 @@
 # played at the same wall-clock time, the picture path left out entirely, and the frames'
 # look-ahead is given beside it.
 # Checks of the measure itself: `check-grab` (x11grab's stamps against a window mapped and
-# unmapped at logged times), `--loopback` (a known delay on the sound's side).
+# unmapped at logged times), `check-sound` (a second stream's markers against its own
+# timeline), `--loopback` (a known delay on the sound's side).
 #
 # Targets (started after the recording, ended after it, each in a process group of its own):
 #   desktop   BUILD/tiva --window, run from BUILD (where data/ is)
@@ -31,8 +34,8 @@
 # with a null sink "nul") and, with --latency N, PULSE_LATENCY_MSEC=N.
 # From Python (the browser pages do this), import this file and call
 #   measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopback=False,
-#           screen="800x600x24")  -> a dict of figures (also printed as one line)
-# where build is the desktop build folder (tiva-capture and data/ for the reference), and
+#           screen="800x600x24", monitor_stamps=False)  -> a dict of figures (also printed)
+# where build is the desktop build folder (tiva-capture, sync_marker and data/), and
 # target has: name; start(env) (env: os.environ plus the variables above; start the program
 # in a process group of its own); picture() -> (x, y) of the 640x480 picture on the screen,
 # or None while it is not there yet (called every 0.1 s for up to 120 s); stop() (may be
@@ -49,7 +52,7 @@
 # Also printed per run: the silence gaps in the sound the server played (runs of digital
 # silence of 5 ms or more inside the music, less the music's own).
 #
-# Needs: ffmpeg, Xvfb, xdotool, xwininfo, pulseaudio, python3-numpy; tiva-capture in BUILD
+# Needs: ffmpeg, Xvfb, xdotool, xwininfo, pulseaudio, python3-numpy; tiva-capture and sync_marker in BUILD
 # (the reference frames are rendered once per build and kept in BUILD/sync-reference/).
 import argparse
 import ctypes
@@ -84,6 +87,13 @@ MIN_SOUND_CORR = 0.8      # a chunk matches the music above this normalised corr
 MIN_PICTURE_CORR = 0.9    # a picture matches a reference frame above this
 MIN_PICTURE_MARGIN = 0.01 # ... and stands above the frames 3 either side by this much
 GAP_MIN = 220             # samples of digital silence (5 ms) that count as a gap
+# bench/sync_marker.cpp's marker: MARKER_FRAMES of a pseudo-random +-MARKER_LEVEL sequence
+# every MARKER_EVERY frames of its stream
+MARKER_EVERY = 44100
+MARKER_FRAMES = 2048
+MARKER_LEVEL = 1000
+MARKER_SEARCH_S = 0.15    # a marker is looked for this far either side of the monitor's stamp
+MARKER_MIN_SCORE = 8.0    # ... and taken where its correlation stands this far above the rest
 LOOPBACK_SETTLE_S = 15   # s the loopback is left to settle before a run
 GRAB_CHECK_SWITCHES = 40  # root-window switches timed by --check-grab
 PICTURE_SEARCH = 0.6      # s either side of the sound's music time where its frame is looked for
@@ -363,6 +373,53 @@ def music_samples(music_path):
     return np.frombuffer(raw, dtype=np.float32)
 
 
+def marker_samples():
+    """bench/sync_marker.cpp's marker, as floats."""
+    state, out = 0x1234567, []
+    for _ in range(MARKER_FRAMES):
+        state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
+        out.append(MARKER_LEVEL if state >> 31 else -MARKER_LEVEL)
+    return np.array(out, dtype=np.float32) / 32768.0
+
+
+def place_on_sink_timeline(stereo, t0, markers_path):
+    """The time of the recording's sample 0 on the sink's own timeline, from sync_marker's
+    markers found in it (each is then taken out of the recording), or None with fewer than 5
+    markers found. Also the 10th and 90th percentiles of the markers' single placements (s)
+    and their count. t0 is the monitor's stamp, which places each marker to within tens of ms.
+    Found by correlation of first differences: the music's energy is mostly low, the marker's
+    white, so the marker stands out at -30 dBFS under loud music."""
+    try:
+        rows = np.loadtxt(markers_path, ndmin=2)
+    except (OSError, ValueError):
+        return None
+    if len(rows) == 0:
+        return None
+    marker = marker_samples()
+    dm = np.diff(marker)
+    mono = stereo.mean(axis=1)
+    search = int(MARKER_SEARCH_S * RATE)
+    placed = []
+    for _, wall in rows:
+        guess = int(round((wall - t0) * RATE))
+        lo, hi = guess - search, guess + search + MARKER_FRAMES
+        if lo < 0 or hi > len(mono):
+            continue
+        score = correlate(np.diff(mono[lo:hi]), dm)
+        k = int(np.argmax(score))
+        rest = np.delete(np.abs(score), np.arange(max(k - 8, 0), min(k + 9, len(score))))
+        if score[k] < MARKER_MIN_SCORE * np.median(rest) * 1.4826 + 1e-9:
+            continue
+        at = lo + k
+        stereo[at:at + MARKER_FRAMES] -= marker[:, None]
+        placed.append(wall - at / RATE)
+    if len(placed) < 5:
+        return None
+    placed = np.array(placed)
+    return float(np.median(placed)), float(np.percentile(placed, 10)), \
+        float(np.percentile(placed, 90)), len(placed)
+
+
 # ---------------------------------------------------------------------------------------
 # Recording
 
@@ -614,6 +671,12 @@ def busy_loops(count):
 def analyse(work, info, refs, ref_first, music, skip, loopback):
     """The figures of one recording in folder work: (result dict, per-picture offsets)."""
     stereo, t0, jitter = read_sound(os.path.join(work, "sound.nut"))
+    monitor_t0 = t0
+    placed = place_on_sink_timeline(stereo, t0, os.path.join(work, "markers.txt"))
+    if placed is not None:
+        t0 = placed[0]
+    elif info.get("markers"):
+        fail("%s: too few of sync_marker's markers found in the recording" % info["target"])
     mono = stereo.mean(axis=1)
     smap = sound_map(mono, music)
     if smap is None:  # sound broken by many gaps: shorter pieces fall between them
@@ -640,6 +703,12 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
                                       max(times[-1] - times[0], 1e-9)), 1),
         "music_span_s": [round(float(mus.min() / RATE), 2), round(float(mus.max() / RATE), 2)],
         "sound_stamp_jitter_ms": round(jitter * 1000, 2),
+        # the sound placed on the sink's timeline by the markers (else by the monitor's
+        # stamps), and how late the monitor's stamps came against that
+        "sound_stamps": "sink" if placed is not None else "monitor",
+        "monitor_stamps_late_ms": round((monitor_t0 - t0) * 1000, 2),
+        "markers": [round((placed[1] - t0) * 1000, 3), round((placed[2] - t0) * 1000, 3),
+                    placed[3]] if placed is not None else None,
         "gaps_s": round(gap_s - own_gap_s, 3), "gaps": gap_n,
     })
     if len(offsets):
@@ -671,8 +740,11 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
             "look_ahead_ms": round(float(np.median(ahead)), 1),
         })
     if loopback:
+        # both sinks' sound placed by their monitors' stamps, like with like: the check is
+        # of the delay between them, which the loopback module logs
         late, t0_late, _ = read_sound(os.path.join(work, "late.nut"))
         lmap = sound_map(late.mean(axis=1), music)
+        leaves = sound_leaves(smap, monitor_t0)
         if lmap is not None:
             late_leaves = sound_leaves(lmap, t0_late)
             ms = np.arange(max(skip, mus.min() / RATE) + 1, mus.max() / RATE - 1, 0.05)
@@ -687,15 +759,26 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
 
 def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopback=False,
             screen="800x600x24", music_path=None, keep=None, verbose=True,
-            keep_recording=None, awake=False):
-    """One recorded run of the target; a dict of figures (times in ms)."""
+            keep_recording=None, monitor_stamps=False, awake=False):
+    """One recorded run of the target; a dict of figures (times in ms). The sound is placed
+    on the sink's own timeline by BUILD/sync_marker's markers, or with monitor_stamps by the
+    monitor's stamps alone (as this measure did before the markers); with awake, the null
+    sink is kept in small blocks from the server's start (SoundServer)."""
     music_path = music_path or os.path.join(build, "data", "wobunmix.ogg")
     display = Display(screen)
     sound = SoundServer(loopback, awake)
     work = tempfile.mkdtemp(prefix="tiva-sync-")
     recorder = None
+    marker = None
     loops = []
     try:
+        if not monitor_stamps:
+            marker_program = os.path.join(build, "sync_marker")
+            if not os.path.exists(marker_program):
+                fail("%s missing: cmake --build %s --target sync_marker" % (marker_program, build))
+            marker = subprocess.Popen([marker_program, os.path.join(work, "markers.txt")],
+                                      env=dict(os.environ, PULSE_SERVER=sound.server),
+                                      stdin=subprocess.DEVNULL, start_new_session=True)
         ref_first, ref_end = int(skip * FPS), int((seconds + skip + 15) * FPS)
         refs = reference_frames(build, display.name, ref_first, ref_end)
         music = music_samples(music_path)
@@ -720,6 +803,10 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
         time.sleep(seconds / 2)
         stop_recording(recorder)
         recorder = None
+        if marker is not None:
+            marker.send_signal(signal.SIGINT)
+            marker.wait(10)
+            marker = None
         load_avg = os.getloadavg()[0]
         target.stop()
         for p in loops:
@@ -731,7 +818,7 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
                 "latency": latency if latency is not None else "default",
                 "load_busy_loops": load, "loadavg": round(load_avg, 2), "seconds": seconds,
                 "sink_awake": awake,
-                "sink_inputs": streams}
+                "sink_inputs": streams, "markers": not monitor_stamps}
         if loopback:
             info["loopback_reported_ms"] = reported
         with open(os.path.join(work, "run.json"), "w") as f:
@@ -747,6 +834,8 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
     finally:
         if recorder is not None:
             end_group(recorder)
+        if marker is not None:
+            end_group(marker)
         target.stop()
         for p in loops:
             end_group(p)
@@ -825,6 +914,60 @@ def check_grab(screen="800x600x24"):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def check_sound(build, latencies, seconds=20.0, screen="800x600x24"):
+    """The sound's placement against a known timeline: two sync_markers play into the sink
+    half a second apart, the first as the measure's reference, the second standing for the
+    measured program (with PULSE_LATENCY_MSEC, which sets how the sink plays). The recording
+    is placed by the first one's markers, as in a run; the second one's markers, found in
+    it, should then sit where their own stream's timeline says they played. Prints, per
+    latency, how far they sit from it, and how far the monitor's own stamps do."""
+    marker_program = os.path.join(build, "sync_marker")
+    if not os.path.exists(marker_program):
+        fail("%s missing: cmake --build %s --target sync_marker" % (marker_program, build))
+    for latency in latencies:
+        display = Display(screen)
+        sound = SoundServer()
+        work = tempfile.mkdtemp(prefix="tiva-sync-sound-")
+        processes = []
+        try:
+            env = dict(os.environ, PULSE_SERVER=sound.server)
+            env.pop("PULSE_LATENCY_MSEC", None)
+            program_env = dict(env)
+            if latency is not None:
+                program_env["PULSE_LATENCY_MSEC"] = str(latency)
+            for name, phase, e in (("a", 0, env), ("b", MARKER_EVERY // 2, program_env)):
+                processes.append(subprocess.Popen(
+                    [marker_program, os.path.join(work, "markers-%s.txt" % name), str(phase)],
+                    env=e, stdin=subprocess.DEVNULL, start_new_session=True))
+            time.sleep(1)
+            recorder = start_recording(work, display.name, (0, 0), sound.server, False)
+            processes.append(recorder)
+            time.sleep(seconds)
+            stop_recording(recorder)
+            for p in processes[:2]:
+                p.send_signal(signal.SIGINT)
+                p.wait(10)
+            stereo, monitor_t0, _ = read_sound(os.path.join(work, "sound.nut"))
+            reference = place_on_sink_timeline(stereo, monitor_t0,
+                                               os.path.join(work, "markers-a.txt"))
+            program = place_on_sink_timeline(stereo, monitor_t0,
+                                             os.path.join(work, "markers-b.txt"))
+            if reference is None or program is None:
+                fail("sound check: too few markers found")
+            t0 = reference[0]
+            print("sound check, latency %s: the second stream's %d markers %+.2f ms (p10 %+.2f, "
+                  "p90 %+.2f) from its own timeline; the monitor's stamps %+.2f ms" % (
+                      latency if latency is not None else "default", program[3],
+                      (program[0] - t0) * 1000, (program[1] - t0) * 1000,
+                      (program[2] - t0) * 1000, (monitor_t0 - program[0]) * 1000), flush=True)
+        finally:
+            for p in processes:
+                end_group(p)
+            sound.close()
+            display.close()
+            shutil.rmtree(work, ignore_errors=True)
+
+
 def summary_line(r):
     line = "%-8s latency %-7s load %d (loadavg %5.2f)%s: " % (
         r["target"], r["latency"], r["load_busy_loops"], r["loadavg"],
@@ -841,6 +984,9 @@ def summary_line(r):
         line += "; the clock against the sound %+6.1f (p10 %+6.1f, p90 %+6.1f), look-ahead %.1f" % (
             r["clock_late_ms"], r["clock_late_p10_ms"], r["clock_late_p90_ms"], r["look_ahead_ms"])
     line += "; %.1f pictures/s; gaps %.3f s (%d)" % (r["pictures_per_s"], r["gaps_s"], r["gaps"])
+    if r.get("sound_stamps") == "sink":
+        line += "; sound on the sink's timeline (%d markers; the monitor's stamps %+.1f ms)" % (
+            r["markers"][2], r["monitor_stamps_late_ms"])
     if "loopback_ms" in r:
         line += "; loopback %.2f ms" % r["loopback_ms"]
         if r.get("loopback_reported_ms"):
@@ -850,7 +996,8 @@ def summary_line(r):
 
 def main():
     parser = argparse.ArgumentParser(description="Picture against sound, measured from outside.")
-    parser.add_argument("target", choices=["desktop", "wine", "command", "check-grab"])
+    parser.add_argument("target", choices=["desktop", "wine", "command", "check-grab",
+                                           "check-sound"])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--exe", default=os.path.join(ROOT, "build-mingw", "tiva.exe"))
     parser.add_argument("--wine-prefix", default=None)
@@ -867,6 +1014,8 @@ def main():
     parser.add_argument("--awake", action="store_true")
     parser.add_argument("--screen", default="800x600x24")
     parser.add_argument("--json")
+    parser.add_argument("--monitor-stamps", action="store_true",
+                        help="place the sound by the monitor's stamps alone, not the markers")
     parser.add_argument("--keep", help="write each run's per-picture offsets to KEEP-N.txt")
     parser.add_argument("--keep-recording", help="copy each run's recording to KEEP-N/")
     parser.add_argument("--reanalyse", help="only analyse a recording kept before")
@@ -877,6 +1026,11 @@ def main():
         signal.signal(sig, lambda *_: sys.exit(1))
     if args.target == "check-grab":
         check_grab(args.screen)
+        return
+    if args.target == "check-sound":
+        check_sound(os.path.abspath(args.build),
+                    [None if v == "default" else int(v) for v in args.latency.split(",")],
+                    screen=args.screen)
         return
     if args.reanalyse:
         with open(os.path.join(args.reanalyse, "run.json")) as f:
@@ -927,7 +1081,8 @@ def main():
                         if args.keep_recording else None)
                 results.append(measure(target, build, lat, args.seconds, args.skip, args.load,
                                        args.loopback, args.screen, keep=keep,
-                                       keep_recording=kept, awake=args.awake))
+                                       keep_recording=kept,
+                                       monitor_stamps=args.monitor_stamps, awake=args.awake))
     finally:
         if prefix_dir:
             shutil.rmtree(prefix_dir, ignore_errors=True)

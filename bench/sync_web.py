@@ -4,17 +4,25 @@
 # sink's monitor; each picture matched to tiva-capture's frames, the sound to the music):
 #   bench/sync_web.py WEB_DIR BUILD [--engines chromium,firefox,webkit]
 #                     [--latency default,20,100,200] [--runs N] [--seconds S] [--load N]
-#                     [--json FILE]
+#                     [--json FILE] [--parts]
 # WEB_DIR is ./web.sh build's folder, BUILD the desktop build whose tiva-capture draws the
 # reference frames and whose data/wobunmix.ogg the page plays. Chromium is the full
 # `chromium` package, which draws in a window on the display (the headless shell draws
 # nowhere X sees); Firefox ESR and WebKitGTK's MiniBrowser run as in the page's test. Each
 # run opens the page and clicks Play with a real pointer click.
+# --parts splits each run's offset in two, per picture: the look-ahead's error (when the
+# picture appeared, less when its frame began and the time the clock looked ahead by then)
+# and the clock's (when the frame began plus that look-ahead, less when the sound of its
+# music time left the server). The page logs, for each frame, when it began, the clock it
+# read and the look-ahead in it (wrapping the clock's a.aheadNow once the demo draws).
 import argparse
 import json
 import os
 import signal
 import sys
+import tempfile
+
+import numpy as np
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -25,13 +33,34 @@ import sync_measure  # noqa: E402
 SCREEN = "1024x768x24"  # room for each engine's window with a 640x480 canvas in its page
 
 
+# Logs [frame start, clock s, look-ahead s] once a frame, at the frame's first clock reading
+# (the director reads the clock first thing in a frame; the page's timer reads it between
+# frames, where the frame's start has not moved).
+PARTS_LOG = r"""(() => {
+  const a = tiva.instance.tivaAudio, p = tiva.presentation, log = window.tivaParts = [];
+  const ahead = a.aheadNow;
+  let last = -1;
+  a.aheadNow = function () {
+    const r = ahead();
+    if (p.frameStartMs !== last && performance.now() - p.frameStartMs < 30) {
+      last = p.frameStartMs;
+      log.push([performance.timeOrigin + p.frameStartMs, a.offset + a.smooth - a.start + r, r]);
+    }
+    return r;
+  };
+  return true; })()"""
+
+
 class PageTarget:
-    def __init__(self, engine, folder):
+    def __init__(self, engine, folder, parts=False):
         self.engine_name = engine
         self.name = "page-" + engine
         self.folder = folder
         self.server = None
         self.engine = None
+        self.parts = parts
+        self.parts_log = None  # the page's frames, once stopped
+        self.logging = False
 
     def start(self, env):
         self.server = browser.Server(self.folder)
@@ -65,9 +94,16 @@ class PageTarget:
         if (round(where[2]), round(where[3])) != (640, 480):
             sync_measure.fail("the canvas is %gx%g, not 640x480, in %s"
                               % (where[2], where[3], self.engine_name))
+        if self.parts and not self.logging:
+            self.logging = self.engine.evaluate(PARTS_LOG)
         return int(round(where[0])), int(round(where[1]))
 
     def stop(self):
+        if self.engine and self.logging and self.parts_log is None:
+            try:
+                self.parts_log = self.engine.evaluate("tivaParts")
+            except Exception:
+                self.parts_log = []
         if self.engine:
             try:
                 print("     %s: %s" % (self.engine.version, json.dumps(self.figures())), flush=True)
@@ -88,6 +124,35 @@ class PageTarget:
             " presentation: tiva.presentation.delays.map(Math.round) }; })()")
 
 
+def spread(values):
+    return "%+.1f (%+.1f..%+.1f)" % (np.median(values), np.percentile(values, 10),
+                                    np.percentile(values, 90))
+
+
+def parts(frames, offsets):
+    """The look-ahead's and the clock's errors (ms) of each picture whose frame is found in
+    the page's log (its clock within a reference frame of the picture's music time)."""
+    if not frames or not len(offsets):
+        return None
+    frames = np.array(frames)
+    start, clock, ahead = frames[:, 0] / 1000, frames[:, 1], frames[:, 2]
+    order = np.argsort(clock)
+    start, clock, ahead = start[order], clock[order], ahead[order]
+    found = []
+    for shown, music, offset, _ in offsets:
+        i = int(np.clip(np.searchsorted(clock, music), 1, len(clock) - 1))
+        i = i if abs(clock[i] - music) < abs(clock[i - 1] - music) else i - 1
+        if abs(clock[i] - music) > 1.5 / sync_measure.FPS:
+            continue
+        leaves = shown - offset
+        found.append([shown - start[i] - ahead[i], start[i] + ahead[i] - leaves])
+    if not found:
+        return None
+    found = np.array(found) * 1000
+    return {"pictures": len(found), "lookahead_ms": spread(found[:, 0]),
+            "clock_ms": spread(found[:, 1])}
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("web_dir")
@@ -98,6 +163,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=30)
     ap.add_argument("--load", type=int, default=0)
     ap.add_argument("--json")
+    ap.add_argument("--parts", action="store_true")
     args = ap.parse_args()
     # ended early: the display, the sound server and the browser still go
     signal.signal(signal.SIGTERM, lambda *a: sys.exit("sync_web: ended by SIGTERM"))
@@ -106,10 +172,21 @@ def main():
     for engine in args.engines.split(","):
         for latency in args.latency.split(","):
             for _ in range(args.runs):
-                target = PageTarget(engine, web_dir)
+                target = PageTarget(engine, web_dir, args.parts)
+                keep = tempfile.NamedTemporaryFile(suffix=".txt", delete=False).name
                 result = sync_measure.measure(
                     target, build, latency=None if latency == "default" else int(latency),
-                    seconds=args.seconds, load=args.load, screen=SCREEN)
+                    seconds=args.seconds, load=args.load, screen=SCREEN, keep=keep)
+                if args.parts:
+                    split = parts(target.parts_log, np.loadtxt(keep, ndmin=2))
+                    result["parts"] = split
+                    if split:
+                        print("     over %d pictures: the look-ahead late by %s ms, the clock "
+                              "late by %s" % (split["pictures"], split["lookahead_ms"],
+                                               split["clock_ms"]), flush=True)
+                    else:
+                        print("     no picture found in the page's log", flush=True)
+                os.unlink(keep)
                 if args.json:
                     with open(args.json, "a") as f:
                         f.write(json.dumps(result) + "\n")

@@ -93,23 +93,43 @@ EM_JS(int, web_audio_open, (), {
 
 // a.latencyNow() for web_audio_open's context: its output latency, as far as each engine
 // tells it truthfully (measured from outside with bench/bench_web_av.py: from the context
-// rendering a tick to the tick leaving the sound server, against what the engine reports).
-//  - Chromium: outputLatency + baseLatency; 43.6 ms reported for 45 ms measured, and with
-//    the "playback" buffer the page asks for, 87 to 95 ms for 86 to 92.
-//  - Firefox ESR 153: reading outputLatency can block the page's main thread for good (its
-//    process waits on a lock while the engine asks the sound server). Measured over plays
-//    of a page that plays a tone for 4 s (bench/bench_web_latency_read.py): read on every
-//    frame, 3 runs in 4 hung; read once as soon as the context ran, 3 plays in 30; read
-//    once 2 s after, 5 in 70; never read, none in 30. No read is safe, so it is not
-//    asked for and taken as 0: the picture leads the sound by the latency (38 ms measured
-//    on a PulseAudio null sink at the server's default, more when the server holds more).
+// rendering a tick to the tick leaving the sound server, against what the engine reports;
+// and in the demo with bench/sync_web.py).
+//  - Chromium: the context's time less the sample its getOutputTimestamp says is at the
+//    speaker now (its contextTime, carried on by the time since its performanceTime). It
+//    runs smoothly between the audio callbacks, where the context's time moves in steps of
+//    a callback (23 ms with the "playback" buffer), and it came out 11 to 14 ms under
+//    outputLatency + baseLatency, which with the smoothing's lag had the picture 16 to 23 ms
+//    late on the sound; with it, the clock was within 2 ms of the sound heard (medians over
+//    a run, the sound placed on the sink's own timeline) at every latency the server was
+//    asked for, from 20 to 200 ms (docs/browser.md).
+//    The extrapolation stops STAMP_AGE_MAX_S after the last timestamp, so a stalled audio
+//    thread stops the clock. Before the first timestamp, outputLatency + baseLatency.
+//  - Firefox ESR 153: reading outputLatency can block the page's main thread for good: the
+//    main thread waits on the parent's audio server, whose RPC thread waits for
+//    PulseAudio's mainloop lock while the mainloop thread, holding it in a stream's
+//    callback, waits on the server (gdb's stacks of five hung plays,
+//    bench/bench_web_latency_read.py --stacks). Plays that read it hung 13 times in 330,
+//    never in 130 that did not. So it is not asked for (nor getOutputTimestamp, which
+//    reads it) and taken as 0: the picture leads the sound by the latency (38 to 42 ms
+//    measured on a PulseAudio null sink at the server's default, more when the server
+//    holds more), less Firefox's own presentation delay, which it does not report.
 //  - WebKitGTK 2.50 answers 0 (its outputLatency is implemented on Apple's platforms
 //    only), baseLatency 2.9 ms, 79 ms measured; its getOutputTimestamp's performanceTime
 //    runs at twice the page's clock. Nothing it reports tells the latency.
 EM_JS(void, web_audio_add_latency, (), {
-    var a = Module.tivaAudio, ctx = a.ctx;
-    var asks = navigator.userAgent.indexOf("Firefox/") < 0;
+    var STAMP_AGE_MAX_S = 0.1;
+    var a = Module.tivaAudio, ctx = a.ctx, agent = navigator.userAgent;
+    var asks = agent.indexOf("Firefox/") < 0;
+    var stamps = asks && agent.indexOf("Chrome/") >= 0 &&
+                 typeof ctx.getOutputTimestamp == "function";
     a.latencyNow = function () {
+        var stamp = stamps ? ctx.getOutputTimestamp() : null;
+        if (stamp && stamp.performanceTime > 0) {
+            var age = Math.min((performance.now() - stamp.performanceTime) / 1000,
+                               STAMP_AGE_MAX_S);
+            return a.latency = Math.max(0, ctx.currentTime - stamp.contextTime - age);
+        }
         return a.latency = (asks ? ctx.outputLatency || 0 : 0) + (ctx.baseLatency || 0);
     };
 });
@@ -170,9 +190,11 @@ EM_JS(void, web_audio_stop, (), {
 
 // Seconds of the music heard now, or 0 before it starts; never less than the last answer.
 // While the context runs, the clock is its time less its output latencies (the speaker's
-// sample), plus the time until the frame being drawn is on the screen (a.aheadNow()). The context moves its time in steps of one audio callback (10 to 40 ms), so the
-// clock runs on the page's own clock between steps and never past the context's: a stalled
-// audio thread stops it within one step. Once the context has not run for
+// sample), plus the time until the frame being drawn is on the screen (a.aheadNow()).
+// Where the latency is taken as a figure, the context's time moves in steps of one audio
+// callback (10 to 40 ms), so the clock runs on the page's own clock between steps and
+// never past the context's: a stalled audio thread stops it within one step (where it
+// comes from a timestamp, the speaker's sample already runs smoothly). Once the context has not run for
 // SILENT_AFTER_MS (no device, autoplay refused, the device lost), the page's clock alone
 // goes on from where the music stood, and the page is told in one line; if the context
 // runs later, the music is heard from where that clock stands, with no jump back.
