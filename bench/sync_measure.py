@@ -15,6 +15,10 @@
 # appeared for the moment the frame read its clock (a program that draws frame after frame
 # starts the next one as it shows the last): the clock's own error, without the drawing time,
 # which on a loaded machine under llvmpipe is most of the first figure.
+# Programs of ours also log each position they read (TIVA_CLOCK_LOG, a file in the run's
+# folder): "the clock against the sound" is then that position less the music the server
+# played at the same wall-clock time, the picture path left out entirely, and the frames'
+# look-ahead is given beside it.
 # Checks of the measure itself: `check-grab` (x11grab's stamps against a window mapped and
 # unmapped at logged times), `check-sound` (a second stream's markers against its own
 # timeline), `--loopback` (a known delay on the sound's side).
@@ -42,7 +46,9 @@
 # left out at the start, default 4: the intro opens on still pictures); --load N busy loops
 # (sh -c 'while :; do :; done') during each run; --loopback: the sink's sound also goes
 # through module-loopback latency_msec=100 into a second null sink, recorded too: the
-# measure's check on a known delay; --json FILE: every run's figures.
+# measure's check on a known delay; --awake: a reader on the sink's monitor from the server's
+# start keeps the null sink from rendering 2 s ahead, so a stream plays as soon as it starts,
+# as on a sound card (see SoundServer); --json FILE: every run's figures.
 # Also printed per run: the silence gaps in the sound the server played (runs of digital
 # silence of 5 ms or more inside the music, less the music's own).
 #
@@ -147,16 +153,30 @@ class Display:
 
 class SoundServer(browser.SoundServer):
     """The private PulseAudio with its null sink "nul" at the music's rate, logging; with
-    loopback, also "late", fed from nul's monitor through module-loopback latency_msec=100."""
+    loopback, also "late", fed from nul's monitor through module-loopback latency_msec=100.
+    With awake, a reader of nul's monitor asks for 10 ms from the start: a null sink left
+    alone renders 2 s ahead at a time and, when a stream joins, rewinds only as far as the
+    stream's latency, so the stream waits up to 2 s before it plays (a sound card rewinds
+    or starts at once). A program that asks the server where its sound is does not mind;
+    one that counts time from its own start (Wine) does."""
 
-    def __init__(self, loopback=False):
+    def __init__(self, loopback=False, awake=False):
         extra = ("load-module module-null-sink sink_name=late rate=%d\n"
                  "load-module module-loopback source=nul.monitor sink=late "
                  "latency_msec=100 log_interval=2\n" % RATE) if loopback else ""
+        self.reader = None
         try:
             super().__init__(rate=RATE, extra=extra, log=True)
         except SystemExit as e:
             fail(str(e))
+        if awake:
+            env = dict(os.environ, PULSE_SERVER=self.server)
+            env.pop("PULSE_LATENCY_MSEC", None)
+            self.reader = subprocess.Popen(
+                [program("parec", "pulseaudio-utils"), "-d", "nul.monitor", "--raw",
+                 "--latency-msec=10"], env=env, stdout=subprocess.DEVNULL,
+                stderr=subprocess.DEVNULL, start_new_session=True)
+            time.sleep(2.5)  # the block rendered before the reader came
         if loopback:
             # module-loopback starts some ms off its latency and steers towards it: measured
             # here, 106 ms at 5 s, 100.4 ms from about 30 s on
@@ -173,6 +193,10 @@ class SoundServer(browser.SoundServer):
         except OSError:
             pass
         return values
+
+    def close(self):
+        end_group(self.reader)
+        super().close()
 
     def sink_inputs(self):
         """pactl's view of the streams playing: each one's buffer and sink latency."""
@@ -213,6 +237,9 @@ def window_picture(name, inside=(0, 0), display=None):
 
 
 class CommandTarget:
+    # a file of the host as the target names it
+    host_path = staticmethod(lambda path: path)
+
     def __init__(self, name, command, cwd=None, window_name="TIVA", inside=(0, 0), region=None):
         self.name = name
         self.command = command
@@ -254,6 +281,9 @@ class WineTarget(CommandTarget):
         super().__init__("wine", ["wine", os.path.abspath(exe), "--window"], cwd=folder)
         self.prefix = prefix
         self.inside = None
+
+    # Wine's drive Z: is the host's root
+    host_path = staticmethod(lambda path: "Z:" + path.replace("/", "\\"))
 
     def start(self, env):
         env = dict(env, WINEPREFIX=self.prefix, WINEDEBUG="-all")
@@ -609,6 +639,27 @@ def picture_offsets(times, frames, refs, ref_first, leaves, now_music):
     return np.array(results).reshape(-1, 4)
 
 
+def clock_against_sound(path, smap, t0, skip):
+    """From the target's log of its position reads (wall-clock ns, the sound heard in ms, the
+    frames' look-ahead in ms): per read inside the recorded music, how far the sound the
+    server played then is beyond the position (ms, positive = the clock behind, the
+    picture late), and the look-ahead. None without a log."""
+    try:
+        rows = np.loadtxt(path, ndmin=2)
+    except (OSError, ValueError):
+        return None
+    if rows.size == 0 or rows.shape[1] < 3:
+        return None
+    rec, mus, _ = smap
+    wall = rows[:, 0] / 1e9
+    at = (wall - t0) * RATE
+    inside = (at >= rec.min()) & (at <= rec.max()) & (rows[:, 1] >= skip * 1000)
+    if inside.sum() < 10:
+        return None
+    played_ms = np.interp(at[inside], rec, mus) / RATE * 1000
+    return played_ms - rows[inside, 1], rows[inside, 2]
+
+
 # ---------------------------------------------------------------------------------------
 # One run
 
@@ -679,6 +730,15 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
             if sel.sum() >= 5:
                 per.append([round(float(a), 1), round(float(np.median(o[sel])), 1)])
         result["offset_by_5s"] = per
+    clock = clock_against_sound(os.path.join(work, "clock.log"), smap, t0, skip)
+    if clock is not None:
+        late, ahead = clock
+        result.update({
+            "clock_late_ms": round(float(np.median(late)), 1),
+            "clock_late_p10_ms": round(float(np.percentile(late, 10)), 1),
+            "clock_late_p90_ms": round(float(np.percentile(late, 90)), 1),
+            "look_ahead_ms": round(float(np.median(ahead)), 1),
+        })
     if loopback:
         # both sinks' sound placed by their monitors' stamps, like with like: the check is
         # of the delay between them, which the loopback module logs
@@ -699,13 +759,14 @@ def analyse(work, info, refs, ref_first, music, skip, loopback):
 
 def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopback=False,
             screen="800x600x24", music_path=None, keep=None, verbose=True,
-            keep_recording=None, monitor_stamps=False):
+            keep_recording=None, monitor_stamps=False, awake=False):
     """One recorded run of the target; a dict of figures (times in ms). The sound is placed
     on the sink's own timeline by BUILD/sync_marker's markers, or with monitor_stamps by the
-    monitor's stamps alone (as this measure did before the markers)."""
+    monitor's stamps alone (as this measure did before the markers); with awake, the null
+    sink is kept in small blocks from the server's start (SoundServer)."""
     music_path = music_path or os.path.join(build, "data", "wobunmix.ogg")
     display = Display(screen)
-    sound = SoundServer(loopback)
+    sound = SoundServer(loopback, awake)
     work = tempfile.mkdtemp(prefix="tiva-sync-")
     recorder = None
     marker = None
@@ -725,6 +786,7 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
         env.pop("PULSE_LATENCY_MSEC", None)
         if latency is not None:
             env["PULSE_LATENCY_MSEC"] = str(latency)
+        env["TIVA_CLOCK_LOG"] = target.host_path(os.path.join(work, "clock.log"))
         loops = busy_loops(load)
         target.start(env)
         deadline = time.time() + 120
@@ -755,6 +817,7 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
         info = {"target": target.name,
                 "latency": latency if latency is not None else "default",
                 "load_busy_loops": load, "loadavg": round(load_avg, 2), "seconds": seconds,
+                "sink_awake": awake,
                 "sink_inputs": streams, "markers": not monitor_stamps}
         if loopback:
             info["loopback_reported_ms"] = reported
@@ -906,8 +969,9 @@ def check_sound(build, latencies, seconds=20.0, screen="800x600x24"):
 
 
 def summary_line(r):
-    line = "%-8s latency %-7s load %d (loadavg %5.2f): " % (
-        r["target"], r["latency"], r["load_busy_loops"], r["loadavg"])
+    line = "%-8s latency %-7s load %d (loadavg %5.2f)%s: " % (
+        r["target"], r["latency"], r["load_busy_loops"], r["loadavg"],
+        ", sink awake" if r.get("sink_awake") else "")
     if "offset_ms" in r:
         line += ("offset %+6.1f ms (p10 %+6.1f, p90 %+6.1f, +-%.1f) over %d pictures; "
                  "at the clock's reading %+6.1f (p10 %+6.1f, p90 %+6.1f)") % (
@@ -916,6 +980,9 @@ def summary_line(r):
             r["clock_offset_p90_ms"])
     else:
         line += "no picture matched"
+    if "clock_late_ms" in r:
+        line += "; the clock against the sound %+6.1f (p10 %+6.1f, p90 %+6.1f), look-ahead %.1f" % (
+            r["clock_late_ms"], r["clock_late_p10_ms"], r["clock_late_p90_ms"], r["look_ahead_ms"])
     line += "; %.1f pictures/s; gaps %.3f s (%d)" % (r["pictures_per_s"], r["gaps_s"], r["gaps"])
     if r.get("sound_stamps") == "sink":
         line += "; sound on the sink's timeline (%d markers; the monitor's stamps %+.1f ms)" % (
@@ -944,6 +1011,7 @@ def main():
     parser.add_argument("--skip", type=float, default=4.0)
     parser.add_argument("--load", type=int, default=0)
     parser.add_argument("--loopback", action="store_true")
+    parser.add_argument("--awake", action="store_true")
     parser.add_argument("--screen", default="800x600x24")
     parser.add_argument("--json")
     parser.add_argument("--monitor-stamps", action="store_true",
@@ -1014,7 +1082,7 @@ def main():
                 results.append(measure(target, build, lat, args.seconds, args.skip, args.load,
                                        args.loopback, args.screen, keep=keep,
                                        keep_recording=kept,
-                                       monitor_stamps=args.monitor_stamps))
+                                       monitor_stamps=args.monitor_stamps, awake=args.awake))
     finally:
         if prefix_dir:
             shutil.rmtree(prefix_dir, ignore_errors=True)

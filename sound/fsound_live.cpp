@@ -85,6 +85,11 @@ static int64_t frame_ahead_at_ns = 0;           // when it was last followed, 0 
 static float spectrum[SPECTRUM_SIZE];
 static float spectrum_window[SPECTRUM_WINDOW];
 
+// TIVA_CLOCK_LOG names a file that gets a line per position read, for the sync measure and
+// the tests: the wall-clock time (ns since 1970), the sound heard then and the frames'
+// look-ahead (both ms), and the position returned (ms). Main thread; null when not asked for.
+static FILE* clock_log = nullptr;
+
 // ---------------------------------------------------------------------------------------
 // Helpers
 
@@ -125,11 +130,11 @@ static int64_t heard_frames_now()
     return now < limit ? now : limit;
 }
 
-// Frames of the music that will be heard when a frame drawn now shows: it may be beyond
-// what the output holds yet (the ring holds it decoded), and it holds when the sound does.
-static int64_t shown_frames_now()
+// Frames of the music that will be heard when a frame drawn now shows, `heard` being heard
+// now: it may be beyond what the output holds yet (the ring holds it decoded), and it holds
+// when the sound does.
+static int64_t shown_frames(int64_t heard)
 {
-    int64_t heard = heard_frames_now();
     if (heard == 0) return 0; // not started
     return heard + static_cast<int64_t>(frame_ahead_ms * device_rate / 1000.0);
 }
@@ -281,6 +286,8 @@ signed char FSOUND_Init(int mix_rate, int, unsigned int)
         fsound_last_error = FSOUND_ERR_INIT;
         return 0;
     }
+    const char* log_path = std::getenv("TIVA_CLOCK_LOG");
+    if (log_path && *log_path && !clock_log) clock_log = std::fopen(log_path, "w");
     fsound_init_done();
     return 1;
 }
@@ -363,7 +370,8 @@ signed char FSOUND_SetPaused(int channel, signed char paused)
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
 {
     if (!stream || stream != fsound_playing) return 0;
-    int64_t frames = shown_frames_now();
+    int64_t heard = heard_frames_now();
+    int64_t frames = shown_frames(heard);
     int64_t total = total_frames.load(std::memory_order_acquire);
     if (total >= 0 && frames > total) frames = total;
     int64_t reported = reported_frames.load(std::memory_order_relaxed);
@@ -371,7 +379,16 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream)
            !reported_frames.compare_exchange_weak(reported, frames, std::memory_order_relaxed)) {
     }
     if (frames < reported) frames = reported;
-    return static_cast<int>(frames * 1000 / device_rate);
+    int ms = static_cast<int>(frames * 1000 / device_rate);
+    if (clock_log) {
+        int64_t wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+        std::fprintf(clock_log, "%lld %.3f %.3f %d\n", static_cast<long long>(wall_ns),
+                     static_cast<double>(heard) * 1000.0 / device_rate, frame_ahead_ms, ms);
+        std::fflush(clock_log); // the measure ends the program by a signal
+    }
+    return ms;
 }
 
 float* FSOUND_DSP_GetSpectrum()
@@ -379,7 +396,7 @@ float* FSOUND_DSP_GetSpectrum()
     if (fsound_spectrum_without_music(stream_ended.load(), spectrum)) return spectrum;
     // the 1024 samples that end at the frame heard when this picture shows, as far as
     // they have been handed on
-    int64_t end = shown_frames_now();
+    int64_t end = shown_frames(heard_frames_now());
     int64_t handed = handed_frames.load(std::memory_order_acquire);
     if (end > handed) end = handed;
     for (int i = 0; i < SPECTRUM_WINDOW; i++) {
@@ -433,6 +450,8 @@ void FSOUND_Close()
     if (!fsound_initialised) return;
     output->close(); // joins the output's thread
     output = nullptr;
+    if (clock_log) std::fclose(clock_log);
+    clock_log = nullptr;
     fsound_initialised = false;
 }
 

@@ -1,11 +1,20 @@
 // The live layer's output on Windows' own audio (WASAPI, shared mode). The clock is the
 // endpoint's: IAudioClock::GetPosition gives the frame being played now and the
 // performance-counter time it was sampled at, so whatever the system buffers after the
-// stream (the audio engine, a Bluetooth headset, Wine's sound server underneath) the picture
-// follows the sound that is heard. A thread of its own, woken by the engine's event and
-// every 10 ms, tops the buffer up from the ring and stamps the clock. Only music (or its
-// silent tail) is written: on an underrun nothing is, and the endpoint's position, which
-// counts the stream's frames played, stops with it.
+// stream (the audio engine, a Bluetooth headset) the picture follows the sound that is
+// heard. A thread of its own, woken by the engine's event and every 10 ms, tops the buffer
+// up from the ring and stamps the clock. Only music (or its silent tail) is written: on an
+// underrun nothing is, and the endpoint's position, which counts the stream's frames
+// played, stops with it.
+// Under Wine (8.0, its PulseAudio driver) the position is not the sound heard: it is the
+// frames written less the padding, the padding going down a period at each tick of Wine's
+// own timer whatever the server has played, and the server may already have played frames
+// still counted as padding. Where the server runs short (its latency small, Wine's timer
+// late) it settles with all the padding played, the clock behind by the padding less the
+// server's buffer; so the buffer is kept small. (A large buffer, full at the start, lets a
+// server that waits for a large prebuffer play at once, but where the server starts late,
+// as PulseAudio's null sink may by up to 2 s, Wine's clock runs on through the wait: 0.7 s
+// ahead in one run.)
 #include "sound/live_output.h"
 
 #include <windows.h>
@@ -21,8 +30,11 @@
 // ---------------------------------------------------------------------------------------
 // Data
 
-constexpr REFERENCE_TIME BUFFER_100NS = 1000000; // 100 ms asked of the engine
+// 30 ms asked of the engine (it may give more: Wine gives three of its periods at least):
+// three 10 ms periods of the engine between the thread's wakes and a dry endpoint
+constexpr REFERENCE_TIME BUFFER_100NS = 300000;
 constexpr DWORD WAKE_MS = 10;                    // the thread looks at least this often
+constexpr int PERIODS_AHEAD = 3; // the clock runs on from a reading at most this many periods
 
 static IMMDevice* device = nullptr;
 static IAudioClient* client = nullptr;
@@ -32,6 +44,8 @@ static HANDLE wake = nullptr;
 static UINT32 buffer_frames = 0;
 static UINT64 clock_frequency = 0; // GetPosition's units per second
 static int stream_rate = 0;
+static int64_t period_frames = 0;  // the engine's period: how often the position moves at least
+static UINT64 stamped_position = 0; // under feeding: the position last published
 static std::thread feeder;
 static std::atomic<bool> feeder_stop{false};
 static std::mutex feeding;        // held while frames are taken and written
@@ -73,16 +87,25 @@ static int64_t counter_100ns()
                                 static_cast<double>(frequency.QuadPart));
 }
 
-// The frame heard now from the endpoint, published with the frames taken as the limit.
+// The frame heard now from the endpoint, published when the position has moved, with the
+// limit a few periods on (never beyond the frames taken). A position that moves in steps
+// (Wine's moves a period at each tick of its timer) is stamped at the first reading that
+// sees the step: read again later, the same position with a later time would pull the clock
+// back by up to a period. A position that stops (an endpoint that stalls, or the end of what
+// was written) lets the clock run on at most to the limit.
 static void stamp_clock()
 {
     UINT64 position = 0, sampled = 0;
     if (FAILED(audio_clock->GetPosition(&position, &sampled)) || clock_frequency == 0) return;
+    if (position == stamped_position && position != 0) return; // 0: not started, no step yet
+    stamped_position = position;
     int64_t heard = static_cast<int64_t>(static_cast<double>(position) * stream_rate /
                                          static_cast<double>(clock_frequency));
     int64_t age_ns = (counter_100ns() - static_cast<int64_t>(sampled)) * 100;
     if (age_ns < 0) age_ns = 0;
-    live_publish(live_monotonic_ns() - age_ns, heard, live_taken());
+    int64_t limit = heard + PERIODS_AHEAD * period_frames;
+    int64_t taken = live_taken();
+    live_publish(live_monotonic_ns() - age_ns, heard, limit < taken ? limit : taken);
 }
 
 // Writes what the engine has room for, as far as the ring has it. Under feeding.
@@ -183,6 +206,11 @@ static bool wasapi_open(int* rate)
         wasapi_close();
         return false;
     }
+    REFERENCE_TIME period = 0;
+    if (FAILED(client->GetDevicePeriod(&period, nullptr)) || period <= 0)
+        period = 100000; // 10 ms, shared mode's usual period
+    period_frames = static_cast<int64_t>(period) * stream_rate / 10000000;
+    stamped_position = 0;
     stream_used = false;
     feeder = std::thread(feeder_main);
     *rate = stream_rate;
@@ -202,6 +230,7 @@ static void wasapi_set_paused(bool paused)
         client->Stop();
         client->Reset();
         stream_used = false;
+        stamped_position = 0;
     }
     running = true;
     top_up(); // a buffer's worth before the engine starts

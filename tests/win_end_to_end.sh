@@ -21,7 +21,8 @@ case $MAKE_OGG in /*) ;; *) MAKE_OGG="$(pwd)/$MAKE_OGG" ;; esac
 . "$SRC/scripts/xvfb.sh"
 . "$SRC/tests/support/e2e.sh"
 make_work_dir win
-trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
+server=""
+trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null; stop_xvfb; [ -z "$server" ] || kill $server 2>/dev/null; rm -rf "$work"' EXIT
 
 zip=$(ls "$ZIPS"/tiva-*-win64.zip | head -n 1)
 [ -f "$zip" ] || { echo "no tiva-*-win64.zip in $ZIPS"; exit 1; }
@@ -472,6 +473,69 @@ if [ "$status" = 0 ] && [ "$said" = "No sound device: the music plays silently" 
 else
     fail "no sound device: status $status, standard output: $said"
 fi
+
+# The same music through Windows' own audio (WASAPI, which Wine plays through its PulseAudio
+# driver) to a real PulseAudio server of this case's own, with a null sink: the server gets
+# the demo's stream, the music's end ends the demo with status 0, and the position the demo
+# read (its TIVA_CLOCK_LOG) never went back and came to the music's end.
+mkdir "$work/pulse"
+cat >"$work/pulse/default.pa" <<EOF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native
+load-module module-null-sink sink_name=nul
+set-default-sink nul
+EOF
+HOME=$work/pulse XDG_RUNTIME_DIR=$work/pulse XDG_CONFIG_HOME=$work/pulse \
+    setsid pulseaudio --system=false -n -F "$work/pulse/default.pa" --exit-idle-time=-1 \
+    --daemonize=no --disallow-exit -v --log-target="file:$work/pulse/log" &
+server=$!
+for _ in $(seq 200); do
+    [ -S "$work/pulse/native" ] && break
+    sleep 0.1
+done
+if [ -S "$work/pulse/native" ]; then
+    clock_log="$folder/clock.log"
+    PULSE_SERVER=unix:$work/pulse/native TIVA_CLOCK_LOG="Z:$(echo "$clock_log" | tr / '\\')" \
+        run_case short_music $LIMIT
+    wait_end $pid 300
+    said=$(lines "$out")
+    if [ "$status" = 0 ] && [ -z "$said" ]; then
+        pass "through WASAPI to PulseAudio: the music's end ends the demo with status 0"
+    else
+        fail "through WASAPI to PulseAudio: status $status, standard output: $said"
+    fi
+    # Wine names the stream "audio stream #N" and the program by its window's title
+    if grep -q 'sink-input\.c: *application\.name = "TIVA"' "$work/pulse/log"; then
+        pass "through WASAPI to PulseAudio: the server played the demo's stream"
+    else
+        fail "through WASAPI to PulseAudio: no stream of the demo's in the server's log"
+    fi
+    # a line a reading: wall-clock ns, the sound heard (ms), the frames' look-ahead (ms),
+    # the position returned (ms)
+    verdict=$(awk '{ ms = $4 + 0; if (NR > 1 && ms < last) back++; last = ms }
+        END { printf "%d readings, %d backwards, the last at %.0f ms", NR, back, last }' \
+        "$clock_log" 2>/dev/null)
+    echo "through WASAPI to PulseAudio: $verdict"
+    case $verdict in
+    *" 0 backwards, the last at "*)
+        last=${verdict##* at }
+        last=${last% ms}
+        # the last frame drawn may read its clock a frame before the end (a frame of a
+        # quarter of a second on a loaded machine); past the end come only the silent tail
+        # and the endpoint's buffer
+        if [ "$last" -ge 2000 ] && [ "$last" -le 3500 ]; then
+            pass "through WASAPI to PulseAudio: the position never went back and went on through the music"
+        else
+            fail "through WASAPI to PulseAudio: the position ended at $last ms of a 3000 ms music"
+        fi
+        ;;
+    *) fail "through WASAPI to PulseAudio: $verdict" ;;
+    esac
+else
+    fail "the PulseAudio server did not start"
+fi
+kill $server 2>/dev/null
+wait $server 2>/dev/null
+server=""
 
 # --- At a screen scale other than 100% (Wine's LogPixels, in this run's own prefix): the
 # window opens at that scale, its frame stretched over the whole of it. The screen is large
