@@ -38,6 +38,7 @@
 # where build is the desktop build folder (tiva-capture, sync_marker and data/), and
 # target has: name; start(env) (env: os.environ plus the variables above; start the program
 # in a process group of its own); picture() -> (x, y) of the 640x480 picture on the screen,
+# (optionally) host_path(path) -> the path as the program names it, to log its clock there;
 # or None while it is not there yet (called every 0.1 s for up to 120 s); stop() (may be
 # called twice). CommandTarget (below) is one for a program started by a command.
 #
@@ -786,7 +787,9 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
         env.pop("PULSE_LATENCY_MSEC", None)
         if latency is not None:
             env["PULSE_LATENCY_MSEC"] = str(latency)
-        env["TIVA_CLOCK_LOG"] = target.host_path(os.path.join(work, "clock.log"))
+        host_path = getattr(target, "host_path", None)  # a target that can log its clock
+        if host_path:
+            env["TIVA_CLOCK_LOG"] = host_path(os.path.join(work, "clock.log"))
         loops = busy_loops(load)
         target.start(env)
         deadline = time.time() + 120
