@@ -17,21 +17,11 @@ command -v pulseaudio >/dev/null || { echo "FAIL: pulseaudio not found (apt-get 
 
 # The server, in a session of its own, with its own home: it touches no one else's.
 mkdir "$work/server"
-cat >"$work/server/default.pa" <<EOF
-load-module module-native-protocol-unix auth-anonymous=1 socket=$work/server/native
-load-module module-null-sink sink_name=nul
-set-default-sink nul
-EOF
-HOME=$work/server XDG_RUNTIME_DIR=$work/server XDG_CONFIG_HOME=$work/server \
-    setsid pulseaudio --system=false -n -F "$work/server/default.pa" --exit-idle-time=-1 \
-    --daemonize=no --disallow-exit -v --log-target="file:$work/server/log" &
-server=$!
-trap 'kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 200); do
-    [ -S "$work/server/native" ] && break
-    sleep 0.1
-done
-[ -S "$work/server/native" ] || { echo "FAIL: the PulseAudio server did not start"; exit 1; }
+server=""
+trap '[ -z "$server" ] || kill $server 2>/dev/null; wait $server 2>/dev/null; rm -rf "$work"' EXIT
+started=0
+start_null_sink_server "$work/server" && started=1
+[ "$started" = 1 ] || { echo "FAIL: the PulseAudio server did not start"; exit 1; }
 PULSE_SERVER=unix:$work/server/native
 SINK=nul
 export PULSE_SERVER SINK

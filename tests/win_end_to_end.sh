@@ -479,20 +479,9 @@ fi
 # the demo's stream, the music's end ends the demo with status 0, and the position the demo
 # read (its TIVA_CLOCK_LOG) never went back and came to the music's end.
 mkdir "$work/pulse"
-cat >"$work/pulse/default.pa" <<EOF
-load-module module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native
-load-module module-null-sink sink_name=nul
-set-default-sink nul
-EOF
-HOME=$work/pulse XDG_RUNTIME_DIR=$work/pulse XDG_CONFIG_HOME=$work/pulse \
-    setsid pulseaudio --system=false -n -F "$work/pulse/default.pa" --exit-idle-time=-1 \
-    --daemonize=no --disallow-exit -v --log-target="file:$work/pulse/log" &
-server=$!
-for _ in $(seq 200); do
-    [ -S "$work/pulse/native" ] && break
-    sleep 0.1
-done
-if [ -S "$work/pulse/native" ]; then
+started=0
+start_null_sink_server "$work/pulse" && started=1
+if [ "$started" = 1 ]; then
     clock_log="$folder/clock.log"
     PULSE_SERVER=unix:$work/pulse/native TIVA_CLOCK_LOG="Z:$(echo "$clock_log" | tr / '\\')" \
         run_case short_music $LIMIT

@@ -24,6 +24,28 @@ short_music_data()
     "$2" "$work/data/wobunmix.ogg" "$3" 2 44100
 }
 
+# start_null_sink_server <folder>: a private PulseAudio server with one null sink "nul" (its
+# sound goes nowhere, its clock runs as a device's), the default, on the socket
+# <folder>/native, logging verbosely to <folder>/log; its home is the folder, so it touches no
+# one else's. Sets server to its pid; false if the socket did not appear in 20 s.
+start_null_sink_server()
+{
+    cat >"$1/default.pa" <<EOF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$1/native
+load-module module-null-sink sink_name=nul
+set-default-sink nul
+EOF
+    HOME=$1 XDG_RUNTIME_DIR=$1 XDG_CONFIG_HOME=$1 \
+        setsid pulseaudio --system=false -n -F "$1/default.pa" --exit-idle-time=-1 \
+        --daemonize=no --disallow-exit -v --log-target="file:$1/log" &
+    server=$!
+    for _ in $(seq 200); do
+        [ -S "$1/native" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # start_demo <program> <folder> <seconds> <stdout file> <stderr file> [argument...]
 # Starts the program in the background from folder, ended by timeout after that many seconds
 # (status 124), its streams in the two files (one file when both name the same); sets pid.
