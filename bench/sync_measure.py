@@ -53,8 +53,9 @@
 # Also printed per run: the silence gaps in the sound the server played (runs of digital
 # silence of 5 ms or more inside the music, less the music's own).
 #
-# Needs: ffmpeg, Xvfb, xdotool, xwininfo, pulseaudio, python3-numpy; tiva-capture and sync_marker in BUILD
-# (the reference frames are rendered once per build and kept in BUILD/sync-reference/).
+# Needs: ffmpeg, Xvfb, xdotool, xwininfo, pulseaudio, python3-numpy; tiva-capture and
+# sync_marker in BUILD (the reference frames are rendered once per build and kept in
+# BUILD/sync-reference/).
 import argparse
 import ctypes
 import ctypes.util
@@ -332,7 +333,11 @@ def reference_frames(build, display, first, end):
     if not os.path.exists(path):
         for old in os.listdir(folder):
             if not old.startswith("frames-%d-" % stamp):
-                os.unlink(os.path.join(folder, old))
+                try:
+                    os.unlink(os.path.join(folder, old))
+                except FileNotFoundError:  # another run of the measure was first
+                    pass
+        part = "%s.%d.part" % (path, os.getpid())  # runs started together render apart
         work = tempfile.mkdtemp(prefix="tiva-sync-ref-")
         try:
             fifo = os.path.join(work, "ref.y4m")
@@ -342,13 +347,13 @@ def reference_frames(build, display, first, end):
             scale = subprocess.Popen(
                 [program("ffmpeg", "ffmpeg"), "-nostdin", "-v", "error", "-i", fifo, "-vf",
                  "scale=%d:%d:flags=area,format=gray" % SMALL, "-f", "rawvideo",
-                 path + ".part"])
+                 part])
             subprocess.run([capture, "--fps", str(FPS), "--from", "%.6f" % (first / FPS), "--to",
                             "%.6f" % (end / FPS), "--out", fifo, "-display", display],
                            cwd=build, check=True, stderr=subprocess.DEVNULL)
             if scale.wait() != 0:
                 fail("ffmpeg could not scale the reference frames")
-            os.rename(path + ".part", path)
+            os.rename(part, path)
         finally:
             shutil.rmtree(work, ignore_errors=True)
     frames = np.fromfile(path, dtype=np.uint8).reshape(-1, SMALL[1] * SMALL[0])
@@ -381,6 +386,16 @@ def marker_samples():
         state = (state * 1664525 + 1013904223) & 0xFFFFFFFF
         out.append(MARKER_LEVEL if state >> 31 else -MARKER_LEVEL)
     return np.array(out, dtype=np.float32) / 32768.0
+
+
+def start_marker(build, env, markers_path, phase=0):
+    """BUILD/sync_marker playing into env's PULSE_SERVER, logging to markers_path, its
+    markers `phase` frames into each second of its stream."""
+    marker_program = os.path.join(build, "sync_marker")
+    if not os.path.exists(marker_program):
+        fail("%s missing: cmake --build %s --target sync_marker" % (marker_program, build))
+    return subprocess.Popen([marker_program, markers_path, str(phase)], env=env,
+                            stdin=subprocess.DEVNULL, start_new_session=True)
 
 
 def place_on_sink_timeline(stereo, t0, markers_path):
@@ -774,12 +789,9 @@ def measure(target, build, latency=None, seconds=35.0, skip=4.0, load=0, loopbac
     loops = []
     try:
         if not monitor_stamps:
-            marker_program = os.path.join(build, "sync_marker")
-            if not os.path.exists(marker_program):
-                fail("%s missing: cmake --build %s --target sync_marker" % (marker_program, build))
-            marker = subprocess.Popen([marker_program, os.path.join(work, "markers.txt")],
-                                      env=dict(os.environ, PULSE_SERVER=sound.server),
-                                      stdin=subprocess.DEVNULL, start_new_session=True)
+            marker_env = dict(os.environ, PULSE_SERVER=sound.server)
+            marker_env.pop("PULSE_LATENCY_MSEC", None)
+            marker = start_marker(build, marker_env, os.path.join(work, "markers.txt"))
         ref_first, ref_end = int(skip * FPS), int((seconds + skip + 15) * FPS)
         refs = reference_frames(build, display.name, ref_first, ref_end)
         music = music_samples(music_path)
@@ -924,9 +936,6 @@ def check_sound(build, latencies, seconds=20.0, screen="800x600x24"):
     is placed by the first one's markers, as in a run; the second one's markers, found in
     it, should then sit where their own stream's timeline says they played. Prints, per
     latency, how far they sit from it, and how far the monitor's own stamps do."""
-    marker_program = os.path.join(build, "sync_marker")
-    if not os.path.exists(marker_program):
-        fail("%s missing: cmake --build %s --target sync_marker" % (marker_program, build))
     for latency in latencies:
         display = Display(screen)
         sound = SoundServer()
@@ -939,9 +948,8 @@ def check_sound(build, latencies, seconds=20.0, screen="800x600x24"):
             if latency is not None:
                 program_env["PULSE_LATENCY_MSEC"] = str(latency)
             for name, phase, e in (("a", 0, env), ("b", MARKER_EVERY // 2, program_env)):
-                processes.append(subprocess.Popen(
-                    [marker_program, os.path.join(work, "markers-%s.txt" % name), str(phase)],
-                    env=e, stdin=subprocess.DEVNULL, start_new_session=True))
+                processes.append(start_marker(build, e, os.path.join(work, "markers-%s.txt" % name),
+                                              phase))
             time.sleep(1)
             recorder = start_recording(work, display.name, (0, 0), sound.server, False)
             processes.append(recorder)

@@ -194,10 +194,11 @@ EM_JS(void, web_audio_stop, (), {
 // Where the latency is taken as a figure, the context's time moves in steps of one audio
 // callback (10 to 40 ms), so the clock runs on the page's own clock between steps and
 // never past the context's: a stalled audio thread stops it within one step (where it
-// comes from a timestamp, the speaker's sample already runs smoothly). Once the context has not run for
-// SILENT_AFTER_MS (no device, autoplay refused, the device lost), the page's clock alone
-// goes on from where the music stood, and the page is told in one line; if the context
-// runs later, the music is heard from where that clock stands, with no jump back.
+// comes from a timestamp, the speaker's sample already runs smoothly). Once the context
+// has not run for SILENT_AFTER_MS (no device, autoplay refused, the device lost), the
+// page's clock alone goes on from where the music stood, and the page is told in one line;
+// if the context runs later, the music is heard from where that clock stands, with no jump
+// back.
 EM_JS(double, web_audio_heard_seconds, (), {
     var SILENT_AFTER_MS = 1000;
     var a = Module.tivaAudio;
